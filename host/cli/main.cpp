@@ -1,0 +1,51 @@
+//===- main.cpp - zolsim: the command-line host ---------------------------===//
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <map>
+
+#include "cli/Commands.h"
+#include "factory/common/AssertionLog.h"
+
+namespace zol::cli {
+std::vector<Command>& RegisteredCommands() {
+  static std::vector<Command> commands;
+  return commands;
+}
+}  // namespace zol::cli
+
+int main(int argc, char** argv) {
+  using namespace zol::cli;
+  CLI::App app{
+      "zolsim: a sample-based communication-system simulator.\n"
+      "Runs diagrams of blocks from the zolsim block library and reports "
+      "error rates, registers and plots.",
+      "zolsim"};
+  app.require_subcommand(1);
+  app.set_help_all_flag("--help-all", "Help for every command");
+  zol::common::SetPrintAssertions(true);
+
+  auto commands = RegisteredCommands();
+  std::sort(commands.begin(), commands.end(),
+            [](const Command& a, const Command& b) { return a.order < b.order; });
+  std::map<CLI::App*, std::function<int()>> runners;
+  for (const Command& c : commands) {
+    CLI::App* sub = app.add_subcommand(c.name);
+    runners[sub] = c.add(*sub);
+  }
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    int rc = app.exit(e);
+    return rc == 0 ? kExitOk : kExitUsage;
+  }
+  try {
+    for (auto& [sub, run] : runners)
+      if (sub->parsed()) return run();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zolsim: %s\n", e.what());
+    return kExitFailed;
+  }
+  return kExitUsage;
+}

@@ -1,0 +1,1 @@
+// Placeholder translation unit so an empty layer links.
