@@ -2,6 +2,7 @@
 #include "registry/KElementRecord.h"
 
 #include <cwchar>
+#include <memory>
 #include <vector>
 
 #include "registry/HostBinding.h"
@@ -72,12 +73,8 @@ KElementRecord::KElementRecord(const wchar_t* path, int32_t modelClass,
 
 KElementRecord::~KElementRecord() {
   Detach();
-  if (m_opPointsOwned) {
-    // Only the taken-over names are ours; copied entries point at statics.
-    for (int32_t i = m_firstOwnedOpPoint; i < m_numb_op_points; ++i)
-      delete[] m_opPoints[i].name;
-    delete[] m_opPoints;
-  }
+  if (m_opPointsOwned) delete[] m_opPoints;
+  m_ownedNames.clear();
   delete[] m_pathCopy;
   for (auto& c : m_companions) c = nullptr;
 }
@@ -194,7 +191,7 @@ void KElementRecord::SetCompanion(int index, IUnknown* companion) {
 void KElementRecord::BuildOpPoints() {
   if (m_opPoints) return;
   const KOpPointEntry* table = GetOpPointTable();
-  std::vector<KOpPointEntry> copied, taken;
+  std::vector<KOpPointEntry> copied, entriesTaken;
   bool anyReference = false;
   for (const KOpPointEntry* e = table; e && e->name; ++e) {
     copied.push_back(*e);
@@ -220,15 +217,18 @@ void KElementRecord::BuildOpPoints() {
       rec3->GetOpPointName(i, &name);
       rec3->GetOpPointValue(i, &value);
       rec3->GetOpPointFlags(i, &flags);
-      std::wstring full = name ? name : L"";
-      if (!prefix.empty()) {
-        if (prefix.size() + 1 + full.size() >= 64) continue;
-        full = prefix + L"." + full;
+      uint32_t taken = flags | KOpPointEntry::kTakenOver;
+      if (prefix.empty()) {
+        entriesTaken.push_back({name, value, taken});  // the other's static text
+        continue;
       }
-      wchar_t* owned = new wchar_t[full.size() + 1];
-      std::wmemcpy(owned, full.c_str(), full.size() + 1);
-      taken.push_back({owned, value, flags | KOpPointEntry::kTakenOver |
-                                          KOpPointEntry::kOwnedName});
+      std::wstring full = name ? name : L"";
+      if (prefix.size() + 1 + full.size() >= 64) continue;
+      full = prefix + L"." + full;
+      auto owned = std::make_unique<wchar_t[]>(full.size() + 1);
+      std::wmemcpy(owned.get(), full.c_str(), full.size() + 1);
+      entriesTaken.push_back({owned.get(), value, taken | KOpPointEntry::kOwnedName});
+      m_ownedNames.push_back(std::move(owned));
     }
   }
   if (!anyReference) {
@@ -236,12 +236,11 @@ void KElementRecord::BuildOpPoints() {
     m_numb_op_points = static_cast<int32_t>(copied.size());
     return;
   }
-  m_numb_op_points = static_cast<int32_t>(copied.size() + taken.size());
+  m_numb_op_points = static_cast<int32_t>(copied.size() + entriesTaken.size());
   auto* merged = new KOpPointEntry[static_cast<size_t>(m_numb_op_points) + 1];
   size_t k = 0;
   for (const auto& e : copied) merged[k++] = e;
-  m_firstOwnedOpPoint = static_cast<int32_t>(copied.size());
-  for (const auto& e : taken) merged[k++] = e;
+  for (const auto& e : entriesTaken) merged[k++] = e;
   merged[k] = KOpPointEntry::End();
   m_opPoints = merged;
   m_opPointsOwned = true;

@@ -7,7 +7,9 @@
 //===----------------------------------------------------------------------===//
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "zol/IKElementRecord.h"
 
@@ -79,6 +81,6 @@ class KElementRecord : public IKElementRecord3 {
   IUnknown* m_companions[4] = {};
   wchar_t* m_pathCopy = nullptr;
   bool m_opPointsOwned = false;
-  int32_t m_firstOwnedOpPoint = 0;
+  std::vector<std::unique_ptr<wchar_t[]>> m_ownedNames;  // prefixed op names
   bool m_detached = false;
 };

@@ -1,0 +1,36 @@
+# zolsim: `make demo` runs the main example, `make test` the whole suite.
+# Run as root on a fresh Debian machine, both install what is missing first.
+
+BUILD_DIR ?= build
+BUILD_TYPE ?= RelWithDebInfo
+JOBS ?= $(shell nproc)
+
+PACKAGES := g++ cmake ninja-build pkg-config \
+	libgtest-dev libgmock-dev libbenchmark-dev \
+	libyaml-cpp-dev libfftw3-dev libcli11-dev nlohmann-json3-dev
+FUZZ_PACKAGES := clang
+
+.PHONY: all deps build test demo bench fuzz clean
+
+all: build
+
+deps:
+	@scripts/install-packages $(PACKAGES)
+
+$(BUILD_DIR)/build.ninja: | deps
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+
+build: deps $(BUILD_DIR)/build.ninja
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+test: build
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+demo: build
+	$(BUILD_DIR)/bin/zolsim blocks
+
+bench: build
+	@for b in $(BUILD_DIR)/bin/*Bench; do echo "== $$b"; $$b; done
+
+clean:
+	rm -rf $(BUILD_DIR)
