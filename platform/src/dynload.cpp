@@ -29,13 +29,25 @@ void FreeLibrary(LibraryHandle lib) {
 
 std::string LastLoadError() { return t_lastError; }
 
+std::string DecoratedName(const char* name, int argumentBytes) {
+  return "_" + std::string(name) + "@" + std::to_string(argumentBytes);
+}
+
+void* BindEntryPoint(const std::function<void*(const std::string&)>& lookup,
+                     const char* name, int argumentBytes) {
+  if (!name) return nullptr;
+  if (void* p = lookup(name)) return p;
+  return lookup(DecoratedName(name, argumentBytes));
+}
+
 void* BindEntryPoint(LibraryHandle lib, const char* name, int argumentBytes) {
-  if (!lib || !name) return nullptr;
-  dlerror();
-  if (void* p = dlsym(lib, name)) return p;
-  std::string decorated =
-      "_" + std::string(name) + "@" + std::to_string(argumentBytes);
-  return dlsym(lib, decorated.c_str());
+  if (!lib) return nullptr;
+  return BindEntryPoint(
+      [lib](const std::string& n) {
+        dlerror();
+        return dlsym(lib, n.c_str());
+      },
+      name, argumentBytes);
 }
 
 LibraryHandle LoadHostLibrary(const std::string& name) {

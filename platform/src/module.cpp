@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace zol::platform {
@@ -19,7 +20,12 @@ std::string ExecutablePath() {
 std::string ModulePath(const void* address) {
   Dl_info info{};
   if (!dladdr(address, &info) || !info.dli_fname) return {};
-  return info.dli_fname;
+  // The program itself is reported by the name it was started with.
+  char* full = realpath(info.dli_fname, nullptr);
+  if (!full) return info.dli_fname;
+  std::string path = full;
+  free(full);
+  return path;
 }
 
 std::string CurrentFolder() {
