@@ -18,9 +18,10 @@ struct State {
   std::string defaultPath;
 };
 
+// Never destroyed: plug-ins unloaded at exit may still report.
 State& Shared() {
-  static State s;
-  return s;
+  static auto* s = new State;
+  return *s;
 }
 
 class CommonObject final : public IZolCommon {

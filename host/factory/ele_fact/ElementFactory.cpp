@@ -6,15 +6,16 @@
 namespace zol::factory {
 namespace {
 
-// Function-local statics: plug-ins attach from their own static
-// initialisers, possibly before this library's would have run.
+// Created on first use, since plug-ins attach from their own static
+// initialisers, and never destroyed, since a plug-in still loaded at exit
+// removes its records after this library's statics would be gone.
 std::vector<IKElementRecord*>& Store() {
-  static std::vector<IKElementRecord*> records;
-  return records;
+  static auto* records = new std::vector<IKElementRecord*>;
+  return *records;
 }
 std::vector<std::wstring>& Removed() {
-  static std::vector<std::wstring> names;
-  return names;
+  static auto* names = new std::vector<std::wstring>;
+  return *names;
 }
 
 std::wstring NameOf(IKElementRecord* rec) {
