@@ -1,0 +1,65 @@
+//===- MATLAB4.cpp - Run MATLAB(R) commands on four inputs and outputs ----===//
+#include "registry/Catalogue.h"
+#include "registry/KSysBlockEleRecord.h"
+
+namespace zol::blocks {
+class MATLAB4;  // the block class comes with its own change
+}
+using zol::blocks::MATLAB4;
+
+using Record = KSysBlockEleRecord<MATLAB4, 8, BlockClass::Pending>;
+using Tables = KConcreteEleRecord<MATLAB4, BlockClass::Pending>;
+
+static Record s_record ZOL_INIT_ORDER(MATLAB4, Record)(
+    14, 3, L"External Applications\\MATLAB(R)\\MATLAB4",
+    L"MATLAB4@sys_block.SYF", L"Run MATLAB(R) Commands (4 inputs and outputs)",
+    L"ZOL", 3, 0x400, L"");
+
+template <>
+const KOpPointEntry Tables::s_opPoints[] = {KOpPointEntry::End()};
+
+template <>
+const int32_t Tables::s_infoId = 7260;
+
+namespace {
+const wchar_t* const kCurDirChoices[] = {L"Project directory", L"Leave alone"};
+}
+
+// name, type, unit kind, attributes, default, description
+template <>
+const KParamDef Tables::s_params[] = {
+    {L"ID", 4, 16, 0, L"A", L"Element ID"},
+    {L"P1", 1, 15, 0x800, L"0", L"Assignable parameter %P1%"},
+    {L"P2", 1, 15, 0x800, L"0", L"Assignable parameter %P2%"},
+    {L"P3", 1, 15, 0x800, L"0", L"Assignable parameter %P3%"},
+    {L"P4", 1, 15, 0x800, L"0", L"Assignable parameter %P4%"},
+    {L"P5", 1, 15, 0x800, L"0", L"Assignable parameter %P5%"},
+    {L"LOADCMD", 3, 15, 0x900, L"",
+     L"MATLAB command to execute when parameters are loaded"},
+    {L"RUNCMD", 3, 15, 0x900, L"", L"MATLAB command to execute each pass"},
+    {L"ENDCMD", 3, 15, 0x900, L"",
+     L"MATLAB command to execute when the simulation ends"},
+    {L"INROWS", 2, 15, 0x900, L"{1,1,1,1}",
+     L"Number of rows for each input node matrix"},
+    {L"INCOLS", 2, 15, 0x900, L"{_BLKSZ,_BLKSZ,_BLKSZ,_BLKSZ}",
+     L"Number of columns for each input node matrix"},
+    {L"SFRQSCL", 0, 15, 0x900, L"{1,1,1,1}", L"Sampling frequency scale"},
+    {L"SSYMSCL", 0, 15, 0x900, L"{1,1,1,1}", L"Samples per symbol scale"},
+    {L"CURDIR", 8, 15, 0x900, L"0", L"MATLAB current directory", 2,
+     kCurDirChoices},
+    KParamDef::Terminator(),
+};
+
+// name, description, kind, data type, unit kind, link group, attributes
+template <>
+const KNodeDefRec Tables::s_nodes[] ZOL_INIT_ORDER(MATLAB4, Nodes) = {
+    {L"MATLAB variable 'in1'", L"", 1, 0, 15, 0, 0},
+    {L"MATLAB variable 'in2'", L"", 1, 0, 15, 0, 0},
+    {L"MATLAB variable 'in3'", L"", 1, 0, 15, 0, 0},
+    {L"MATLAB variable 'in4'", L"", 1, 0, 15, 0, 0},
+    {L"MATLAB variable 'out5'", L"", 2, 0, 15, 0, 0},
+    {L"MATLAB variable 'out6'", L"", 2, 0, 15, 0, 0},
+    {L"MATLAB variable 'out7'", L"", 2, 0, 15, 0, 0},
+    {L"MATLAB variable 'out8'", L"", 2, 0, 15, 0, 0},
+    KNodeDefRec::Terminator(),
+};

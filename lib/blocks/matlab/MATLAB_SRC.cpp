@@ -1,0 +1,54 @@
+//===- MATLAB_SRC.cpp - Source whose output MATLAB(R) commands compute ----===//
+#include "registry/Catalogue.h"
+#include "registry/KSysBlockEleRecord.h"
+
+namespace zol::blocks {
+class MATLAB_SRC;  // the block class comes with its own change
+}
+using zol::blocks::MATLAB_SRC;
+
+using Record = KSysBlockEleRecord<MATLAB_SRC, 1, BlockClass::Pending>;
+using Tables = KConcreteEleRecord<MATLAB_SRC, BlockClass::Pending>;
+
+static Record s_record ZOL_INIT_ORDER(MATLAB_SRC, Record)(
+    12, 3, L"External Applications\\MATLAB(R)\\MATLAB_SRC",
+    L"MATLAB_SRC@sys_block.SYF", L"Run MATLAB(R) Commands", L"ZOL", 3, 0x400,
+    L"");
+
+template <>
+const KOpPointEntry Tables::s_opPoints[] = {KOpPointEntry::End()};
+
+template <>
+const int32_t Tables::s_infoId = 7261;
+
+namespace {
+const wchar_t* const kCurDirChoices[] = {L"Project directory", L"Leave alone"};
+}
+
+// name, type, unit kind, attributes, default, description
+template <>
+const KParamDef Tables::s_params[] = {
+    {L"ID", 4, 16, 0, L"A", L"Element ID"},
+    {L"P1", 1, 15, 0x800, L"0", L"Assignable parameter %P1%"},
+    {L"P2", 1, 15, 0x800, L"0", L"Assignable parameter %P2%"},
+    {L"P3", 1, 15, 0x800, L"0", L"Assignable parameter %P3%"},
+    {L"P4", 1, 15, 0x800, L"0", L"Assignable parameter %P4%"},
+    {L"P5", 1, 15, 0x800, L"0", L"Assignable parameter %P5%"},
+    {L"LOADCMD", 3, 15, 0x900, L"",
+     L"MATLAB command to execute when parameters are loaded"},
+    {L"RUNCMD", 3, 15, 0x900, L"", L"MATLAB command to execute each pass"},
+    {L"ENDCMD", 3, 15, 0x900, L"",
+     L"MATLAB command to execute when the simulation ends"},
+    {L"SMPFRQ", 0, 0, 0x820, L"", L"Sampling frequency"},
+    {L"SMPSYM", 2, 15, 0x900, L"_SMPSYM", L"Samples per symbol"},
+    {L"CURDIR", 8, 15, 0x900, L"0", L"MATLAB current directory", 2,
+     kCurDirChoices},
+    KParamDef::Terminator(),
+};
+
+// name, description, kind, data type, unit kind, link group, attributes
+template <>
+const KNodeDefRec Tables::s_nodes[] ZOL_INIT_ORDER(MATLAB_SRC, Nodes) = {
+    {L"MATLAB variable 'out'", L"", 2, 0, 15, 0, 0},
+    KNodeDefRec::Terminator(),
+};

@@ -1,0 +1,38 @@
+//===- TINSERR.cpp - Insert errors into a real or digital stream ----------===//
+#include "registry/Catalogue.h"
+#include "registry/KSysBlockEleRecord.h"
+
+namespace zol::blocks {
+class TINSERR;  // the block class comes with its own change
+}
+using zol::blocks::TINSERR;
+
+using Record = KSysBlockEleRecord<TINSERR, 2, BlockClass::Pending>;
+using Tables = KConcreteEleRecord<TINSERR, BlockClass::Pending>;
+
+static Record s_record ZOL_INIT_ORDER(TINSERR, Record)(
+    3, 3, L"PRE_RELEASE\\TESTONLY\\TINSERR", L"basic_1_1@sys_block.SYF",
+    L"Insert Errors", L"ZOL", 1, 0xC00, L"");
+
+template <>
+const KOpPointEntry Tables::s_opPoints[] = {KOpPointEntry::End()};
+
+template <>
+const int32_t Tables::s_infoId = 0;
+
+// name, type, unit kind, attributes, default, description
+template <>
+const KParamDef Tables::s_params[] = {
+    {L"ID", 4, 16, 0, L"A", L"Element ID"},
+    {L"ERATE", 2, 15, 0x800, L"0", L"Samples per Error"},
+    {L"IERR", 2, 15, 0x800, L"0", L"Initial Errors"},
+    KParamDef::Terminator(),
+};
+
+// name, description, kind, data type, unit kind, link group, attributes
+template <>
+const KNodeDefRec Tables::s_nodes[] ZOL_INIT_ORDER(TINSERR, Nodes) = {
+    {L"Input", L"", 1, 0, 15, 1, 0},
+    {L"Output", L"", 2, 0, 15, 1, 0},
+    KNodeDefRec::Terminator(),
+};
