@@ -30,7 +30,7 @@ class CountingModel : public IKElectModel {
   HRESULT Reserved4(void*) override { return E_NOTIMPL; }
   HRESULT ValidateInstance() override { return Verdict; }
   HRESULT Initialize(void*, IKSysParamList*, IKSysElement*) override { return S_OK; }
-  HRESULT GetYMatrix(void*, void*, void*) override { return E_NOTIMPL; }
+  HRESULT GetYMatrix(void*, void**, int32_t*) override { return E_NOTIMPL; }
   HRESULT Reserved8(void*, void*, void*, void*) override { return E_NOTIMPL; }
   ULONG refs() const { return m_refs; }
 
