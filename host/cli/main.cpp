@@ -34,6 +34,10 @@ int main(int argc, char** argv) {
     runners[sub] = c.add(*sub);
   }
 
+  if (argc < 2) {
+    std::fputs(app.help().c_str(), stderr);
+    return kExitUsage;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
