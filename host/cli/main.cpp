@@ -38,6 +38,15 @@ int main(int argc, char** argv) {
     std::fputs(app.help().c_str(), stderr);
     return kExitUsage;
   }
+  bool known = false;
+  for (const Command& c : commands) known = known || c.name == argv[1];
+  if (argv[1][0] != '-' && !known) {
+    std::string names;
+    for (const Command& c : commands) names += (names.empty() ? "" : ", ") + c.name;
+    std::fprintf(stderr, "zolsim: no command \"%s\" (commands: %s; see zolsim --help)\n",
+                 argv[1], names.c_str());
+    return kExitUsage;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

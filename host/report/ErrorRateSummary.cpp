@@ -1,0 +1,215 @@
+//===- ErrorRateSummary.cpp -----------------------------------------------===//
+#include "report/ErrorRateSummary.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "report/AtomicFile.h"
+#include "report/ConfidenceInterval.h"
+#include "report/ReportText.h"
+
+namespace zol::report {
+namespace {
+
+std::string CsvField(const std::string& text) {
+  const std::string valid = ValidUtf8(text);
+  if (valid.find_first_of(",\"\r\n") == std::string::npos) return valid;
+  std::string quoted = "\"";
+  for (char c : valid) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+std::string Printf(const char* format, double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, format, value);
+  return buffer;
+}
+
+/// "95" for 0.95, "99.9" for 0.999.
+std::string LevelPercent(double level) {
+  return Printf("%.10g", level * 100.0);
+}
+
+}  // namespace
+
+const char* MeterKindCode(MeterKind kind) {
+  switch (kind) {
+    case MeterKind::kBit:
+      return "BER";
+    case MeterKind::kSymbol:
+      return "SER";
+    case MeterKind::kFrame:
+      return "FER";
+  }
+  return "BER";
+}
+
+const char* MeterKindRateName(MeterKind kind) {
+  switch (kind) {
+    case MeterKind::kBit:
+      return "bit error rate";
+    case MeterKind::kSymbol:
+      return "symbol error rate";
+    case MeterKind::kFrame:
+      return "frame error rate";
+  }
+  return "bit error rate";
+}
+
+std::optional<MeterKind> MeterKindOfBlockType(std::string_view blockType) {
+  if (blockType == "BER" || blockType == "BER_EXT") return MeterKind::kBit;
+  if (blockType == "SER" || blockType == "SER_EXT") return MeterKind::kSymbol;
+  if (blockType == "FER_EXT") return MeterKind::kFrame;
+  return std::nullopt;
+}
+
+ErrorRatePoint MakeErrorRatePoint(double sweptValue, uint64_t errors,
+                                  uint64_t samples, std::string stopReason,
+                                  double level) {
+  if (errors > samples)
+    throw std::invalid_argument("a point cannot have more errors (" +
+                                std::to_string(errors) + ") than samples (" +
+                                std::to_string(samples) + ")");
+  if (!(level > 0.0 && level < 1.0))
+    throw std::invalid_argument("confidence level must lie inside (0, 1)");
+  ErrorRatePoint point;
+  point.sweptValue = sweptValue;
+  point.errors = errors;
+  point.samples = samples;
+  point.stopReason = std::move(stopReason);
+  if (samples > 0) {
+    point.rate = static_cast<double>(errors) / static_cast<double>(samples);
+    const RateInterval interval = ClopperPearson(errors, samples, level);
+    point.ciLow = interval.low;
+    point.ciHigh = interval.high;
+    point.upperBound = interval.upperBoundOnly;
+  }
+  return point;
+}
+
+void ErrorRateSummary::AddPoint(double sweptValue, uint64_t errors,
+                                uint64_t samples, std::string stopReason) {
+  points.push_back(MakeErrorRatePoint(sweptValue, errors, samples,
+                                      std::move(stopReason), confidenceLevel));
+}
+
+std::string FormatCsv(const ErrorRateSummary& summary) {
+  std::string out =
+      "swept_value,errors,samples,rate,ci_low,ci_high,stop_reason\n";
+  for (const ErrorRatePoint& point : summary.points) {
+    out += ShortestNumber(point.sweptValue) + ',' +
+           std::to_string(point.errors) + ',' + std::to_string(point.samples) +
+           ',';
+    if (!point.HasSamples())
+      out += ",,";
+    else if (point.upperBound)
+      out += '<' + ShortestNumber(point.ciHigh) + ",0," +
+             ShortestNumber(point.ciHigh);
+    else
+      out += ShortestNumber(point.rate) + ',' + ShortestNumber(point.ciLow) +
+             ',' + ShortestNumber(point.ciHigh);
+    out += ',' + CsvField(point.stopReason) + '\n';
+  }
+  return out;
+}
+
+std::string FormatJson(const ErrorRateSummary& summary) {
+  using json = nlohmann::ordered_json;
+  json seeds = json::array();
+  for (const SeedUse& use : summary.seeds)
+    seeds.push_back({{"block", use.blockId}, {"seeds", use.seeds}});
+  json points = json::array();
+  for (const ErrorRatePoint& point : summary.points) {
+    json entry = {{"swept_value", point.sweptValue},
+                  {"errors", point.errors},
+                  {"samples", point.samples}};
+    const bool estimate = point.HasSamples() && !point.upperBound;
+    entry["rate"] = estimate ? json(point.rate) : json(nullptr);
+    entry["upper_bound"] = point.upperBound;
+    entry["ci_low"] = point.HasSamples() ? json(point.ciLow) : json(nullptr);
+    entry["ci_high"] = point.HasSamples() ? json(point.ciHigh) : json(nullptr);
+    entry["stop_reason"] = point.stopReason;
+    points.push_back(std::move(entry));
+  }
+  json document = {{"meter", summary.meterId},
+                   {"kind", MeterKindCode(summary.kind)},
+                   {"rate_name", MeterKindRateName(summary.kind)},
+                   {"swept_variable", summary.sweptVariable.empty()
+                                          ? json(nullptr)
+                                          : json(summary.sweptVariable)},
+                   {"confidence_level", summary.confidenceLevel},
+                   {"interval", "Clopper-Pearson"},
+                   {"seeds", std::move(seeds)},
+                   {"points", std::move(points)}};
+  return document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+std::string FormatTextTable(const ErrorRateSummary& summary) {
+  const std::string swept = summary.sweptVariable.empty()
+                                ? std::string("swept value")
+                                : PrintableText(summary.sweptVariable);
+  std::vector<std::vector<std::string>> rows;
+  rows.push_back(
+      {swept, "errors", "samples", "rate", "ci_low", "ci_high", "stop reason"});
+  for (const ErrorRatePoint& point : summary.points) {
+    std::vector<std::string> row = {Printf("%.6g", point.sweptValue),
+                                    std::to_string(point.errors),
+                                    std::to_string(point.samples)};
+    if (!point.HasSamples())
+      row.insert(row.end(), {"-", "-", "-"});
+    else if (point.upperBound)
+      row.insert(row.end(), {"<" + Printf("%.3e", point.ciHigh), "0",
+                             Printf("%.3e", point.ciHigh)});
+    else
+      row.insert(row.end(),
+                 {Printf("%.3e", point.rate), Printf("%.3e", point.ciLow),
+                  Printf("%.3e", point.ciHigh)});
+    row.push_back(PrintableText(point.stopReason));
+    rows.push_back(std::move(row));
+  }
+  // Numbers right-aligned in columns 0..5; the stop reason runs on.
+  std::vector<size_t> width(6, 0);
+  for (const auto& row : rows)
+    for (size_t c = 0; c < width.size(); ++c)
+      width[c] = std::max(width[c], row[c].size());
+
+  std::string out =
+      PrintableText(summary.meterId) + ": " + MeterKindRateName(summary.kind);
+  if (!summary.sweptVariable.empty()) out += " against " + swept;
+  out += ", " + LevelPercent(summary.confidenceLevel) +
+         "% Clopper-Pearson intervals\n";
+  for (const auto& row : rows) {
+    std::string line;
+    for (size_t c = 0; c < width.size(); ++c) {
+      line += std::string(width[c] - row[c].size() + (c ? 2 : 0), ' ');
+      line += row[c];
+    }
+    if (!row[6].empty()) line += "  " + row[6];
+    out += line + '\n';
+  }
+  if (!summary.seeds.empty()) {
+    out += "seeds:";
+    for (const SeedUse& use : summary.seeds) {
+      out += ' ' + PrintableText(use.blockId) + '=';
+      for (size_t i = 0; i < use.seeds.size(); ++i)
+        out += (i ? "," : "") + std::to_string(use.seeds[i]);
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+void WriteCsvFile(const std::string& path, const ErrorRateSummary& summary) {
+  WriteFileAtomically(path, FormatCsv(summary));
+}
+
+void WriteJsonFile(const std::string& path, const ErrorRateSummary& summary) {
+  WriteFileAtomically(path, FormatJson(summary));
+}
+
+}  // namespace zol::report

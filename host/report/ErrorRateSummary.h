@@ -1,0 +1,118 @@
+//===- ErrorRateSummary.h - Error-rate results of one meter -----*- C++ -*-===//
+//
+// The points one error-rate meter measured (one per sweep point) with their
+// exact confidence intervals, and the CSV, JSON and text-table forms they
+// are reported in.
+//
+// How to call:
+//   zol::report::ErrorRateSummary summary;
+//   summary.meterId = "BER1";
+//   summary.kind = zol::report::MeterKind::kBit;
+//   summary.sweptVariable = "r";
+//   summary.seeds.push_back({"A1", {7}});
+//   summary.AddPoint(1000, 100, 1000000, "enough errors");
+//   std::cout << zol::report::FormatTextTable(summary);
+//   zol::report::WriteCsvFile("out/BER1.csv", summary);    // atomic; throws
+//   zol::report::WriteJsonFile("out/BER1.json", summary);  // atomic; throws
+//
+// CSV form: a header row
+//   swept_value,errors,samples,rate,ci_low,ci_high,stop_reason
+// then one row per point. Numbers are written in their shortest exact
+// decimal form. A point without errors has no rate estimate: its rate
+// field is "<" followed by the upper bound (the same number as ci_high),
+// e.g. "<3.688872650206488e-06", and ci_low is 0. A point without samples has
+// empty rate, ci_low and ci_high fields. stop_reason is quoted when it holds a
+// comma, a quote or a line break (RFC 4180).
+//
+// JSON form: {"meter", "kind" ("BER"/"SER"/"FER"), "rate_name",
+// "swept_variable" (null when none), "confidence_level", "interval"
+// ("Clopper-Pearson"), "seeds": [{"block", "seeds": [...]}], "points":
+// [{"swept_value", "errors", "samples", "rate", "upper_bound", "ci_low",
+// "ci_high", "stop_reason"}]}. A point without errors has "rate": null and
+// "upper_bound": true; one without samples has null rate and bounds.
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zol::report {
+
+/// What a meter counts.
+enum class MeterKind { kBit, kSymbol, kFrame };
+
+/// "BER", "SER" or "FER".
+const char* MeterKindCode(MeterKind kind);
+/// "bit error rate", "symbol error rate" or "frame error rate".
+const char* MeterKindRateName(MeterKind kind);
+/// The kind a meter block type measures: BER and BER_EXT count bits, SER
+/// and SER_EXT symbols, FER_EXT frames; nothing for other types.
+std::optional<MeterKind> MeterKindOfBlockType(std::string_view blockType);
+
+/// The seeds one random source of the run used.
+struct SeedUse {
+  std::string blockId;
+  std::vector<int64_t> seeds;
+};
+
+/// One measured point: the swept value with the errors and samples (bits,
+/// symbols or frames) counted there.
+struct ErrorRatePoint {
+  double sweptValue = 0.0;
+  uint64_t errors = 0;
+  uint64_t samples = 0;
+  /// errors / samples; 0 when there are no samples.
+  double rate = 0.0;
+  /// The interval at the summary's confidence level; [0, 1] when there are
+  /// no samples.
+  double ciLow = 0.0;
+  double ciHigh = 1.0;
+  /// No errors: only ciHigh is meaningful, as an upper bound of the rate.
+  bool upperBound = false;
+  /// Why counting ended at this point, as a short phrase ("enough errors",
+  /// "trial limit", "stop time"); may be empty.
+  std::string stopReason;
+
+  bool HasSamples() const { return samples > 0; }
+};
+
+/// Builds a point with its rate and Clopper-Pearson interval at `level`.
+/// Throws std::invalid_argument when errors > samples or the level is not
+/// inside (0, 1).
+ErrorRatePoint MakeErrorRatePoint(double sweptValue, uint64_t errors,
+                                  uint64_t samples, std::string stopReason,
+                                  double level = 0.95);
+
+struct ErrorRateSummary {
+  std::string meterId;
+  MeterKind kind = MeterKind::kBit;
+  /// The swept variable's name; empty when the meter sweeps none.
+  std::string sweptVariable;
+  /// Confidence level of every point's interval.
+  double confidenceLevel = 0.95;
+  std::vector<SeedUse> seeds;
+  std::vector<ErrorRatePoint> points;
+
+  /// Appends MakeErrorRatePoint(..., confidenceLevel).
+  void AddPoint(double sweptValue, uint64_t errors, uint64_t samples,
+                std::string stopReason = {});
+};
+
+std::string FormatCsv(const ErrorRateSummary& summary);
+std::string FormatJson(const ErrorRateSummary& summary);
+
+/// A fixed-width table for a terminal: a title line naming the meter, the
+/// rate and the interval, a header line, one aligned line per point with
+/// rates as "1.234e-04", a zero-error rate as "<3.689e-06" and "-" where a
+/// point has no samples. Names are shown with control characters as '?'.
+std::string FormatTextTable(const ErrorRateSummary& summary);
+
+/// FormatCsv / FormatJson written with WriteFileAtomically.
+void WriteCsvFile(const std::string& path, const ErrorRateSummary& summary);
+void WriteJsonFile(const std::string& path, const ErrorRateSummary& summary);
+
+}  // namespace zol::report

@@ -1,0 +1,355 @@
+//===- SvgPlot.cpp --------------------------------------------------------===//
+#include "report/SvgPlot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "report/AtomicFile.h"
+#include "report/ReportText.h"
+
+namespace zol::report {
+namespace {
+
+// Canvas and plot area, in px.
+constexpr double kWidth = 760;
+constexpr double kHeight = 540;
+constexpr double kLeft = 92;
+constexpr double kRight = kWidth - 28;
+constexpr double kTop = 52;
+constexpr double kBottom = kHeight - 136;
+// Gap between the frame and the outermost swept values, in px.
+constexpr double kInset = 14;
+
+// Swept values beyond this magnitude (the meters' "undefined" is the
+// largest double) are not plotted.
+constexpr double kLargestSwept = 1e300;
+
+constexpr const char* kDataColour = "#1f5fa8";
+constexpr const char* kMajorGrid = "#c8c8c8";
+constexpr const char* kMinorGrid = "#ececec";
+
+std::string Num(double value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.2f", value);
+  return buffer;
+}
+
+struct Tick {
+  double value;       // on the axis' own scale (log10 for a log axis)
+  std::string label;  // SVG text content; empty for an unlabelled tick
+};
+
+/// "10" with the exponent raised; U+2212 as the minus sign.
+std::string PowerOfTenLabel(int exponent) {
+  std::string digits = std::to_string(std::abs(exponent));
+  if (exponent < 0) digits = "\xE2\x88\x92" + digits;
+  return "10<tspan dy=\"-7\" font-size=\"10\">" + digits + "</tspan>";
+}
+
+/// A value on a linear axis whose ticks are `step` apart.
+std::string LinearLabel(double value, double step) {
+  if (std::fabs(value) < step * 1e-9) value = 0.0;
+  const int decimals =
+      std::max(0, -static_cast<int>(std::floor(std::log10(step) + 1e-9)));
+  char buffer[48];
+  if (decimals > 6 || std::fabs(value) >= 1e7)
+    std::snprintf(buffer, sizeof buffer, "%.6g", value);
+  else
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+  std::string text = buffer;
+  if (text[0] == '-') text = "\xE2\x88\x92" + text.substr(1);
+  return text;
+}
+
+/// Heckbert's nice numbers ("Nice numbers for graph labels", Graphics
+/// Gems, 1990): 1, 2, 5 or 10 times a power of ten near `range`.
+double NiceNumber(double range, bool round) {
+  const double exponent = std::floor(std::log10(range));
+  const double fraction = range / std::pow(10.0, exponent);
+  double nice;
+  if (round)
+    nice = fraction < 1.5 ? 1 : fraction < 3 ? 2 : fraction < 7 ? 5 : 10;
+  else
+    nice = fraction <= 1 ? 1 : fraction <= 2 ? 2 : fraction <= 5 ? 5 : 10;
+  return nice * std::pow(10.0, exponent);
+}
+
+struct Axis {
+  bool log = false;
+  double low = 0;  // domain on the axis' own scale
+  double high = 1;
+  double pixelLow = 0;   // pixel of `low`
+  double pixelHigh = 1;  // pixel of `high`
+  std::vector<Tick> major;
+  std::vector<double> minor;
+
+  double Pixel(double value) const {
+    const double scaled = log ? std::log10(value) : value;
+    return PixelOfScaled(scaled);
+  }
+  double PixelOfScaled(double scaled) const {
+    return pixelLow + (scaled - low) / (high - low) * (pixelHigh - pixelLow);
+  }
+};
+
+/// Decades `first`..`last` with a label every `step` decades and lines at
+/// 2..9 within each decade while there are few decades.
+void DecadeTicks(Axis& axis, int first, int last) {
+  const int span = last - first;
+  const int step = span <= 10 ? 1 : (span + 9) / 10;
+  for (int decade = first; decade <= last; ++decade) {
+    const bool labelled = (decade - first) % step == 0;
+    axis.major.push_back(
+        {static_cast<double>(decade), labelled ? PowerOfTenLabel(decade) : ""});
+    if (decade < last && span <= 12)
+      for (int m = 2; m <= 9; ++m) axis.minor.push_back(decade + std::log10(m));
+  }
+  axis.low = first;
+  axis.high = last;
+}
+
+int FloorDecade(double v) {
+  return static_cast<int>(std::floor(std::log10(v) + 1e-9));
+}
+int CeilDecade(double v) {
+  return static_cast<int>(std::ceil(std::log10(v) - 1e-9));
+}
+
+Axis SweptAxis(const std::vector<double>& values) {
+  Axis axis;
+  axis.pixelLow = kLeft + kInset;
+  axis.pixelHigh = kRight - kInset;
+  double low =
+      values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
+  double high =
+      values.empty() ? 1.0 : *std::max_element(values.begin(), values.end());
+  if (low > 0.0 && high / low > 100.0) {
+    axis.log = true;
+    const double first = std::log10(low);
+    const double last = std::log10(high);
+    DecadeTicks(axis, FloorDecade(low), CeilDecade(high));
+    // The domain is that of the data, so the inset keeps the outermost
+    // points off the frame; decades outside it are dropped.
+    axis.low = first;
+    axis.high = last;
+    std::erase_if(axis.major, [&](const Tick& t) {
+      return t.value < first - 1e-9 || t.value > last + 1e-9;
+    });
+    std::erase_if(axis.minor, [&](double m) { return m < first || m > last; });
+    return axis;
+  }
+  if (high == low) {
+    const double pad = low == 0.0 ? 1.0 : std::fabs(low) * 0.5;
+    low -= pad;
+    high += pad;
+  }
+  const double step = NiceNumber(NiceNumber(high - low, false) / 5.0, true);
+  const double first = std::floor(low / step + 1e-9) * step;
+  const double last = std::ceil(high / step - 1e-9) * step;
+  for (int i = 0; i < 100; ++i) {
+    const double value = first + i * step;
+    if (value > last + step * 1e-6) break;
+    axis.major.push_back({value, LinearLabel(value, step)});
+  }
+  axis.low = first;
+  axis.high = last;
+  return axis;
+}
+
+struct PlotPoint {
+  double x;
+  const ErrorRatePoint* point;
+};
+
+Axis RateAxis(const std::vector<PlotPoint>& points) {
+  Axis axis;
+  axis.log = true;
+  axis.pixelLow = kBottom;
+  axis.pixelHigh = kTop;
+  double lowest = 1.0;
+  double highest = 0.0;
+  for (const PlotPoint& p : points) {
+    const ErrorRatePoint& e = *p.point;
+    // Room for the arrow below an upper bound.
+    lowest = std::min(lowest, e.upperBound ? e.ciHigh / 10.0 : e.ciLow);
+    highest = std::max(highest, e.ciHigh);
+  }
+  if (points.empty()) {
+    DecadeTicks(axis, -6, 0);
+    return axis;
+  }
+  lowest = std::max(lowest, 1e-300);
+  const int last = std::min(0, CeilDecade(highest));
+  // At least two decades, so that a lone point still has a labelled scale.
+  const int first = std::min(FloorDecade(lowest), last - 2);
+  DecadeTicks(axis, first, last);
+  return axis;
+}
+
+class SvgWriter {
+ public:
+  void Line(double x1, double y1, double x2, double y2, const char* colour,
+            double width) {
+    m_out += "<line x1=\"" + Num(x1) + "\" y1=\"" + Num(y1) + "\" x2=\"" +
+             Num(x2) + "\" y2=\"" + Num(y2) + "\" stroke=\"" + colour +
+             "\" stroke-width=\"" + Num(width) + "\"/>\n";
+  }
+  /// `content` is SVG text content: escaped, or built from escaped parts.
+  void Text(double x, double y, const char* anchor, const std::string& content,
+            const std::string& extra = "") {
+    m_out += "<text x=\"" + Num(x) + "\" y=\"" + Num(y) + "\" text-anchor=\"" +
+             anchor + "\"" + extra + ">" + content + "</text>\n";
+  }
+  void Raw(const std::string& markup) { m_out += markup; }
+  std::string Take() { return std::move(m_out); }
+
+ private:
+  std::string m_out;
+};
+
+void DrawErrorBar(SvgWriter& svg, double x, double yLow, double yHigh) {
+  svg.Line(x, yLow, x, yHigh, kDataColour, 1.4);
+  svg.Line(x - 5, yLow, x + 5, yLow, kDataColour, 1.4);
+  svg.Line(x - 5, yHigh, x + 5, yHigh, kDataColour, 1.4);
+}
+
+void DrawMarker(SvgWriter& svg, double x, double y) {
+  svg.Raw("<circle cx=\"" + Num(x) + "\" cy=\"" + Num(y) +
+          "\" r=\"4\" fill=\"" + kDataColour + "\"/>\n");
+}
+
+/// A bar at the bound and an arrow 26 px down from it.
+void DrawUpperBound(SvgWriter& svg, double x, double y) {
+  svg.Line(x - 6, y, x + 6, y, kDataColour, 1.6);
+  svg.Line(x, y, x, y + 20, kDataColour, 1.6);
+  svg.Raw("<polygon points=\"" + Num(x - 4.5) + "," + Num(y + 18) + " " +
+          Num(x + 4.5) + "," + Num(y + 18) + " " + Num(x) + "," + Num(y + 27) +
+          "\" fill=\"" + kDataColour + "\"/>\n");
+}
+
+}  // namespace
+
+std::string RenderErrorRateSvg(const ErrorRateSummary& summary) {
+  std::vector<PlotPoint> points;
+  for (const ErrorRatePoint& point : summary.points)
+    if (point.HasSamples() && std::fabs(point.sweptValue) < kLargestSwept)
+      points.push_back({point.sweptValue, &point});
+  std::stable_sort(
+      points.begin(), points.end(),
+      [](const PlotPoint& a, const PlotPoint& b) { return a.x < b.x; });
+  std::vector<double> sweptValues;
+  for (const PlotPoint& p : points) sweptValues.push_back(p.x);
+  const Axis xAxis = SweptAxis(sweptValues);
+  const Axis yAxis = RateAxis(points);
+
+  const std::string meter = XmlEscape(TruncateText(summary.meterId, 40));
+  const std::string rateName = MeterKindRateName(summary.kind);
+  const std::string sweptName =
+      summary.sweptVariable.empty()
+          ? std::string("swept value")
+          : XmlEscape(TruncateText(summary.sweptVariable, 60));
+  const std::string level = XmlEscape(
+      ShortestNumber(std::round(summary.confidenceLevel * 1e6) / 1e4));
+
+  SvgWriter svg;
+  svg.Raw(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +
+      Num(kWidth) + "\" height=\"" + Num(kHeight) + "\" viewBox=\"0 0 " +
+      Num(kWidth) + " " + Num(kHeight) +
+      "\" font-family=\"sans-serif\" font-size=\"13\">\n");
+  svg.Raw("<title>" + meter + ": " + rateName + " against " + sweptName +
+          "</title>\n");
+  svg.Raw("<rect x=\"0\" y=\"0\" width=\"" + Num(kWidth) + "\" height=\"" +
+          Num(kHeight) + "\" fill=\"white\"/>\n");
+
+  // Grid: minor lines first, so the decades stay on top.
+  for (double m : yAxis.minor) {
+    const double y = yAxis.PixelOfScaled(m);
+    svg.Line(kLeft, y, kRight, y, kMinorGrid, 1);
+  }
+  for (double m : xAxis.minor) {
+    const double x = xAxis.PixelOfScaled(m);
+    svg.Line(x, kTop, x, kBottom, kMinorGrid, 1);
+  }
+  for (const Tick& t : yAxis.major) {
+    const double y = yAxis.PixelOfScaled(t.value);
+    svg.Line(kLeft, y, kRight, y, kMajorGrid, 1);
+    svg.Line(kLeft - 5, y, kLeft, y, "black", 1);
+    if (!t.label.empty()) svg.Text(kLeft - 8, y + 5, "end", t.label);
+  }
+  for (const Tick& t : xAxis.major) {
+    const double x = xAxis.PixelOfScaled(t.value);
+    svg.Line(x, kTop, x, kBottom, kMajorGrid, 1);
+    svg.Line(x, kBottom, x, kBottom + 5, "black", 1);
+    if (!t.label.empty()) svg.Text(x, kBottom + 21, "middle", t.label);
+  }
+  svg.Raw("<rect x=\"" + Num(kLeft) + "\" y=\"" + Num(kTop) + "\" width=\"" +
+          Num(kRight - kLeft) + "\" height=\"" + Num(kBottom - kTop) +
+          "\" fill=\"none\" stroke=\"black\" stroke-width=\"1\"/>\n");
+
+  // Data: the measured rates joined in swept order, then bars and markers.
+  std::string path;
+  for (const PlotPoint& p : points) {
+    if (p.point->upperBound) continue;
+    path += (path.empty() ? "" : " ") + Num(xAxis.Pixel(p.x)) + "," +
+            Num(yAxis.Pixel(p.point->rate));
+  }
+  if (path.find(' ') != std::string::npos)
+    svg.Raw("<polyline points=\"" + path + "\" fill=\"none\" stroke=\"" +
+            kDataColour + "\" stroke-width=\"1.2\" stroke-opacity=\"0.6\"/>\n");
+  bool anyUpperBound = false;
+  for (const PlotPoint& p : points) {
+    const double x = xAxis.Pixel(p.x);
+    if (p.point->upperBound) {
+      anyUpperBound = true;
+      DrawUpperBound(svg, x, yAxis.Pixel(p.point->ciHigh));
+      continue;
+    }
+    DrawErrorBar(svg, x, yAxis.Pixel(p.point->ciLow),
+                 yAxis.Pixel(p.point->ciHigh));
+    DrawMarker(svg, x, yAxis.Pixel(p.point->rate));
+  }
+  if (points.empty())
+    svg.Text((kLeft + kRight) / 2, (kTop + kBottom) / 2, "middle",
+             "no data: no point has counted samples",
+             " fill=\"#666666\" font-size=\"15\"");
+
+  // Titles.
+  svg.Text(kWidth / 2, 30, "middle", meter + " \xE2\x80\x94 " + rateName,
+           " font-size=\"17\" font-weight=\"bold\"");
+  svg.Text((kLeft + kRight) / 2, kBottom + 48, "middle", sweptName,
+           " font-size=\"14\"");
+  const double yMiddle = (kTop + kBottom) / 2;
+  svg.Text(
+      24, yMiddle, "middle", rateName,
+      " font-size=\"14\" transform=\"rotate(-90 24 " + Num(yMiddle) + ")\"");
+
+  // Legend: one line per symbol.
+  if (points.empty()) {
+    svg.Raw("</svg>\n");
+    return svg.Take();
+  }
+  double legendY = kBottom + 82;
+  DrawErrorBar(svg, kLeft + 10, legendY + 7, legendY - 11);
+  DrawMarker(svg, kLeft + 10, legendY - 2);
+  svg.Text(kLeft + 26, legendY + 3, "start",
+           "measured rate with its exact " + level +
+               " % interval (Clopper\xE2\x80\x93Pearson)");
+  if (anyUpperBound) {
+    legendY += 30;
+    DrawUpperBound(svg, kLeft + 10, legendY - 14);
+    svg.Text(kLeft + 26, legendY + 3, "start",
+             "no errors counted: " + level + " % upper bound of the rate");
+  }
+  svg.Raw("</svg>\n");
+  return svg.Take();
+}
+
+void WriteSvgFile(const std::string& path, const ErrorRateSummary& summary) {
+  WriteFileAtomically(path, RenderErrorRateSvg(summary));
+}
+
+}  // namespace zol::report

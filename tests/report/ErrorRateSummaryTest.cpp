@@ -1,0 +1,255 @@
+//===- ErrorRateSummaryTest.cpp -------------------------------------------===//
+#include "report/ErrorRateSummary.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "report/ConfidenceInterval.h"
+
+namespace zol::report {
+namespace {
+
+/// Records of an RFC 4180 text, fields unquoted.
+std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
+  std::vector<std::vector<std::string>> records(1);
+  std::string field;
+  bool quoted = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+        field += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        field += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      records.back().push_back(field);
+      field.clear();
+    } else if (c == '\n') {
+      records.back().push_back(field);
+      field.clear();
+      records.emplace_back();
+    } else {
+      field += c;
+    }
+  }
+  EXPECT_FALSE(quoted) << "unterminated quote";
+  EXPECT_TRUE(records.back().empty() && field.empty())
+      << "last record lacks its line end";
+  records.pop_back();
+  return records;
+}
+
+double Parse(const std::string& text) {
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  EXPECT_EQ(*end, '\0') << "not a number: " << text;
+  return value;
+}
+
+/// 100 errors in 1e6 bits, none in 1e6, and a point that counted nothing.
+ErrorRateSummary SmallSummary() {
+  ErrorRateSummary summary;
+  summary.meterId = "BER1";
+  summary.kind = MeterKind::kBit;
+  summary.sweptVariable = "r";
+  summary.seeds = {{"A1", {7}}, {"NOISE", {1, 2, 3, -4}}};
+  summary.AddPoint(1000, 100, 1000000, "enough errors");
+  summary.AddPoint(0.1, 0, 1000000, "trial limit, \"no\" errors");
+  summary.AddPoint(-2.5, 0, 0, "");
+  return summary;
+}
+
+TEST(ErrorRatePoint, CarriesRateAndInterval) {
+  const ErrorRatePoint measured = MakeErrorRatePoint(3, 100, 1000000, "x");
+  EXPECT_DOUBLE_EQ(measured.rate, 1e-4);
+  EXPECT_NEAR(measured.ciLow, 8.1365e-5, 5e-10);  // 5 digits, see interval
+  EXPECT_NEAR(measured.ciHigh, 1.2163e-4, 5e-9);
+  EXPECT_FALSE(measured.upperBound);
+
+  const ErrorRatePoint clean = MakeErrorRatePoint(3, 0, 10, "");
+  EXPECT_TRUE(clean.upperBound);
+  EXPECT_EQ(clean.ciLow, 0.0);
+  EXPECT_NEAR(clean.ciHigh, 0.30850, 5e-6);  // 1 - 0.025^(1/10)
+
+  // A 99 % level widens the bound: 1 - 0.005^(1/10).
+  EXPECT_NEAR(MakeErrorRatePoint(3, 0, 10, "", 0.99).ciHigh,
+              1 - std::pow(0.005, 0.1), 1e-14);
+
+  const ErrorRatePoint empty = MakeErrorRatePoint(3, 0, 0, "");
+  EXPECT_FALSE(empty.HasSamples());
+  EXPECT_FALSE(empty.upperBound);
+
+  EXPECT_THROW(MakeErrorRatePoint(3, 11, 10, ""), std::invalid_argument);
+  EXPECT_THROW(MakeErrorRatePoint(3, 1, 10, "", 1.0), std::invalid_argument);
+}
+
+TEST(MeterKind, FollowsTheBlockType) {
+  EXPECT_EQ(MeterKindOfBlockType("BER"), MeterKind::kBit);
+  EXPECT_EQ(MeterKindOfBlockType("BER_EXT"), MeterKind::kBit);
+  EXPECT_EQ(MeterKindOfBlockType("SER"), MeterKind::kSymbol);
+  EXPECT_EQ(MeterKindOfBlockType("SER_EXT"), MeterKind::kSymbol);
+  EXPECT_EQ(MeterKindOfBlockType("FER_EXT"), MeterKind::kFrame);
+  EXPECT_EQ(MeterKindOfBlockType("BER_FL"), std::nullopt);
+  EXPECT_STREQ(MeterKindRateName(MeterKind::kSymbol), "symbol error rate");
+  EXPECT_STREQ(MeterKindCode(MeterKind::kFrame), "FER");
+}
+
+TEST(ErrorRateCsv, HoldsOneExactRowPerPoint) {
+  const ErrorRateSummary summary = SmallSummary();
+  const auto records = ParseCsv(FormatCsv(summary));
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_EQ(records[0], (std::vector<std::string>{"swept_value", "errors",
+                                                  "samples", "rate", "ci_low",
+                                                  "ci_high", "stop_reason"}));
+  for (const auto& record : records) ASSERT_EQ(record.size(), 7u);
+
+  // Measured point: every number reads back as the very same double.
+  const auto& measured = records[1];
+  const ErrorRatePoint& point = summary.points[0];
+  EXPECT_EQ(measured[0], "1000");
+  EXPECT_EQ(measured[1], "100");
+  EXPECT_EQ(measured[2], "1000000");
+  EXPECT_EQ(Parse(measured[3]), point.rate);
+  EXPECT_EQ(Parse(measured[4]), point.ciLow);
+  EXPECT_EQ(Parse(measured[5]), point.ciHigh);
+  EXPECT_EQ(measured[6], "enough errors");
+
+  // No errors: an upper bound, never a rate of 0.
+  const auto& clean = records[2];
+  EXPECT_EQ(Parse(clean[0]), 0.1);
+  ASSERT_FALSE(clean[3].empty());
+  EXPECT_EQ(clean[3][0], '<');
+  EXPECT_EQ(clean[3].substr(1), clean[5]);
+  EXPECT_NEAR(Parse(clean[5]), 3.68887e-6, 5e-12);  // 1 - 0.025^(1e-6)
+  EXPECT_EQ(clean[4], "0");
+  EXPECT_EQ(clean[6], "trial limit, \"no\" errors");
+
+  // Nothing counted: no rate and no interval.
+  EXPECT_EQ(records[3],
+            (std::vector<std::string>{"-2.5", "0", "0", "", "", "", ""}));
+}
+
+TEST(ErrorRateJson, HoldsPointsSeedsAndLevel) {
+  const auto document = nlohmann::json::parse(FormatJson(SmallSummary()));
+  EXPECT_EQ(document["meter"], "BER1");
+  EXPECT_EQ(document["kind"], "BER");
+  EXPECT_EQ(document["swept_variable"], "r");
+  EXPECT_EQ(document["confidence_level"], 0.95);
+  ASSERT_EQ(document["seeds"].size(), 2u);
+  EXPECT_EQ(document["seeds"][1]["block"], "NOISE");
+  EXPECT_EQ(document["seeds"][1]["seeds"], (std::vector<int64_t>{1, 2, 3, -4}));
+
+  const auto& points = document["points"];
+  ASSERT_EQ(points.size(), 3u);
+  EXPECT_EQ(points[0]["errors"], 100);
+  EXPECT_EQ(points[0]["samples"], 1000000);
+  EXPECT_EQ(points[0]["rate"], 1e-4);
+  EXPECT_EQ(points[0]["upper_bound"], false);
+  EXPECT_NEAR(points[0]["ci_low"].get<double>(), 8.1365e-5, 5e-10);
+  EXPECT_EQ(points[0]["stop_reason"], "enough errors");
+
+  EXPECT_TRUE(points[1]["rate"].is_null());
+  EXPECT_EQ(points[1]["upper_bound"], true);
+  EXPECT_EQ(points[1]["ci_low"], 0.0);
+  EXPECT_NEAR(points[1]["ci_high"].get<double>(), 3.68887e-6, 5e-12);
+
+  EXPECT_TRUE(points[2]["rate"].is_null());
+  EXPECT_TRUE(points[2]["ci_low"].is_null());
+  EXPECT_TRUE(points[2]["ci_high"].is_null());
+}
+
+TEST(ErrorRateJson, SurvivesHostileNames) {
+  ErrorRateSummary summary;
+  summary.meterId = "B\"E\\R\n\x01\xff";  // quote, escape, control, bad UTF-8
+  summary.AddPoint(1, 1, 2);
+  const auto document = nlohmann::json::parse(FormatJson(summary));
+  EXPECT_EQ(document["meter"], "B\"E\\R\n\x01\xEF\xBF\xBD");
+  EXPECT_TRUE(document["swept_variable"].is_null());
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(ErrorRateTable, AlignsColumnsAndShowsBounds) {
+  const std::vector<std::string> lines = Lines(FormatTextTable(SmallSummary()));
+  ASSERT_EQ(lines.size(), 6u);  // title, header, 3 points, seeds
+  EXPECT_EQ(lines[0],
+            "BER1: bit error rate against r, 95% Clopper-Pearson intervals");
+  EXPECT_EQ(lines[5], "seeds: A1=7 NOISE=1,2,3,-4");
+
+  // The six number columns are right-aligned: in every line the n-th
+  // word ends where the n-th header word ends.
+  const auto words = [](const std::string& line) {
+    std::vector<std::pair<std::string, size_t>> found;  // word, end column
+    for (size_t i = 0; i < line.size();) {
+      if (line[i] == ' ') {
+        ++i;
+        continue;
+      }
+      const size_t end = std::min(line.find(' ', i), line.size());
+      found.emplace_back(line.substr(i, end - i), end);
+      i = end;
+    }
+    return found;
+  };
+  const auto header = words(lines[1]);
+  std::vector<std::vector<std::string>> cells;
+  for (int row = 2; row <= 4; ++row) {
+    const auto found = words(lines[row]);
+    ASSERT_GE(found.size(), 6u) << lines[row];
+    cells.emplace_back();
+    for (size_t column = 0; column < 6; ++column) {
+      EXPECT_EQ(found[column].second, header[column].second) << lines[row];
+      cells.back().push_back(found[column].first);
+    }
+  }
+  EXPECT_EQ(cells[0],
+            (std::vector<std::string>{"1000", "100", "1000000", "1.000e-04",
+                                      "8.136e-05", "1.216e-04"}));
+  EXPECT_EQ(cells[1],
+            (std::vector<std::string>{"0.1", "0", "1000000", "<3.689e-06", "0",
+                                      "3.689e-06"}));
+  EXPECT_EQ(cells[2],
+            (std::vector<std::string>{"-2.5", "0", "0", "-", "-", "-"}));
+  EXPECT_NE(lines[3].find("trial limit, \"no\" errors"), std::string::npos);
+  EXPECT_EQ(lines[3].find("0.000e+00"), std::string::npos);
+}
+
+TEST(ErrorRateTable, ShowsControlCharactersAsQuestionMarks) {
+  ErrorRateSummary summary;
+  summary.meterId = "BER\x1b[2J";  // would clear the screen
+  summary.sweptVariable = "a\nb";
+  summary.seeds = {{"S\r1", {1}}};
+  summary.AddPoint(1, 1, 2, "stop\ttime");
+  const std::string table = FormatTextTable(summary);
+  for (char c : table) {
+    if (c != '\n') {
+      EXPECT_GE(static_cast<unsigned char>(c), 0x20);
+    }
+  }
+  EXPECT_NE(table.find("BER?[2J"), std::string::npos);
+  EXPECT_NE(table.find("a?b"), std::string::npos);
+  EXPECT_NE(table.find("S?1=1"), std::string::npos);
+  EXPECT_NE(table.find("stop?time"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zol::report
