@@ -210,18 +210,19 @@ struct IKSysNodeAlias : IUnknown {
 /// RF analyses: the link object of a node (slots 3-22; only 22 is used).
 struct IKSysNodeLink : IUnknown {
 #define ZOL_LINK_RESERVED(n) virtual HRESULT Reserved##n() = 0;
-  ZOL_LINK_RESERVED(3) ZOL_LINK_RESERVED(4) ZOL_LINK_RESERVED(5)
-  ZOL_LINK_RESERVED(6) ZOL_LINK_RESERVED(7) ZOL_LINK_RESERVED(8)
-  ZOL_LINK_RESERVED(9) ZOL_LINK_RESERVED(10) ZOL_LINK_RESERVED(11)
-  ZOL_LINK_RESERVED(12) ZOL_LINK_RESERVED(13) ZOL_LINK_RESERVED(14)
-  ZOL_LINK_RESERVED(15) ZOL_LINK_RESERVED(16) ZOL_LINK_RESERVED(17)
-  ZOL_LINK_RESERVED(18) ZOL_LINK_RESERVED(19) ZOL_LINK_RESERVED(20)
-  ZOL_LINK_RESERVED(21)
+  ZOL_LINK_RESERVED(3)
+  ZOL_LINK_RESERVED(4) ZOL_LINK_RESERVED(5) ZOL_LINK_RESERVED(6)
+      ZOL_LINK_RESERVED(7) ZOL_LINK_RESERVED(8) ZOL_LINK_RESERVED(9)
+          ZOL_LINK_RESERVED(10) ZOL_LINK_RESERVED(11) ZOL_LINK_RESERVED(12)
+              ZOL_LINK_RESERVED(13) ZOL_LINK_RESERVED(14) ZOL_LINK_RESERVED(15)
+                  ZOL_LINK_RESERVED(16) ZOL_LINK_RESERVED(17)
+                      ZOL_LINK_RESERVED(18) ZOL_LINK_RESERVED(19)
+                          ZOL_LINK_RESERVED(20) ZOL_LINK_RESERVED(21)
 #undef ZOL_LINK_RESERVED
-  /// 22: joins this link to `other` for the mode-2 preparation;
-  /// direction 0 forward (input to output), 1 backward.
-  virtual HRESULT Join(IKSysNodeLink* other, int32_t reserved,
-                       int32_t direction) = 0;
+      /// 22: joins this link to `other` for the mode-2 preparation;
+      /// direction 0 forward (input to output), 1 backward.
+      virtual HRESULT
+      Join(IKSysNodeLink* other, int32_t reserved, int32_t direction) = 0;
 
  protected:
   ~IKSysNodeLink() = default;

@@ -134,16 +134,17 @@ struct IKSysRFComponent : IUnknown {
   /// 3: the budget of the component's node.
   virtual HRESULT GetNodeBudget(IKSysRFNodeBudget** budget) = 0;
 #define ZOL_RFC_RESERVED(n) virtual HRESULT Reserved##n() = 0;
-  ZOL_RFC_RESERVED(4) ZOL_RFC_RESERVED(5) ZOL_RFC_RESERVED(6)
-  ZOL_RFC_RESERVED(7) ZOL_RFC_RESERVED(8) ZOL_RFC_RESERVED(9)
-  ZOL_RFC_RESERVED(10)
-  /// 11: 0, 1, 2 carry power; 3 carries none.
-  virtual HRESULT GetComponentKind(int32_t* kind) = 0;
-  ZOL_RFC_RESERVED(12) ZOL_RFC_RESERVED(13)
+  ZOL_RFC_RESERVED(4)
+  ZOL_RFC_RESERVED(5) ZOL_RFC_RESERVED(6) ZOL_RFC_RESERVED(7)
+      ZOL_RFC_RESERVED(8) ZOL_RFC_RESERVED(9) ZOL_RFC_RESERVED(10)
+      /// 11: 0, 1, 2 carry power; 3 carries none.
+      virtual HRESULT GetComponentKind(int32_t* kind) = 0;
+  ZOL_RFC_RESERVED(12)
+  ZOL_RFC_RESERVED(13)
 #undef ZOL_RFC_RESERVED
-  /// 14: *count points at *frequencies with complex *voltages.
-  virtual HRESULT GetVoltages(int32_t* count, const double** frequencies,
-                              const double** voltages) = 0;
+      /// 14: *count points at *frequencies with complex *voltages.
+      virtual HRESULT GetVoltages(int32_t* count, const double** frequencies,
+                                  const double** voltages) = 0;
   /// 15: complex currents for port `portIndex`.
   virtual HRESULT GetCurrents(int32_t portIndex, int32_t reserved1,
                               int32_t reserved2, const double** currents) = 0;

@@ -70,11 +70,11 @@ struct IKSysRFBlock : IUnknown {
   /// 4: admittance matrices (siemens) at nFreqs frequencies into
   /// matrices[0 .. nFreqs-1] (complex matrices, resized by the block).
   virtual HRESULT RFGetYMatrices(int32_t nFreqs, const double* frequencies,
-                              void** matrices) = 0;
+                                 void** matrices) = 0;
   /// 5: perNode[node][0 .. nFreqs-1] = the terminating impedance of each
   /// node (complex); entries of null rows are skipped.
   virtual HRESULT RFGetTermImpedances(int32_t nFreqs, const double* frequencies,
-                                    double** perNode, int32_t nNodes) = 0;
+                                      double** perNode, int32_t nNodes) = 0;
   /// 6: the host changed the load impedances.
   virtual HRESULT RFImpedancesUpdated() = 0;
   /// 7: another interface of the block without a reference; the element
@@ -95,12 +95,12 @@ struct IKSysRFBlock : IUnknown {
   /// *frequencies with complex *voltages (storage valid until the next
   /// call on any block); *flag in/out.
   virtual HRESULT RFGetCoreSignals(int32_t outputIndex, int32_t* count,
-                                      const double** frequencies,
-                                      const double** voltages, void* reserved,
-                                      int32_t* flag) = 0;
+                                   const double** frequencies,
+                                   const double** voltages, void* reserved,
+                                   int32_t* flag) = 0;
   /// 14: arguments passed through; 0.
-  virtual HRESULT RFMapFreqs(void* a1, void* a2, void* a3, void* a4,
-                                void* a5, void* a6, void* a7, void* a8) = 0;
+  virtual HRESULT RFMapFreqs(void* a1, void* a2, void* a3, void* a4, void* a5,
+                             void* a6, void* a7, void* a8) = 0;
   /// 15: values[0 .. nFreqs-1] = the reference impedance of `nodeIndex`
   /// (complex).
   virtual HRESULT RFGetZ0s(int32_t nodeIndex, int32_t nFreqs,
@@ -109,17 +109,17 @@ struct IKSysRFBlock : IUnknown {
   virtual HRESULT RFPrepareForFreqs(void* a1, void* a2) = 0;
   /// 17: available gain between f1 and f2 (Hz).
   virtual HRESULT RFGetAvailGain(double f1, double f2, void* a1, void* a2,
-                                    void* a3, void* a4) = 0;
+                                 void* a3, void* a4) = 0;
   /// 18: *out = the input 1 dB compression voltage (DBL_MAX: linear).
   virtual HRESULT RFGetVIP1dB(double f1, double f2, void* a1, void* a2,
-                                 double* out) = 0;
+                              double* out) = 0;
   /// 19: *out (complex) = the reflection coefficient at f.
   virtual HRESULT RFGetReflCoef(double f, void* a1, double* out) = 0;
   /// 20: two noise flag bytes, left as the host set them.
   virtual HRESULT GetRFNoiseFlags(uint8_t* flags) = 0;
   /// 21: the noise correlation matrix (a complex matrix) at f.
   virtual HRESULT RFGetCiMatrix(int32_t mode, double f, void* a1,
-                                 void* matrix) = 0;
+                                void* matrix) = 0;
 
  protected:
   ~IKSysRFBlock() = default;

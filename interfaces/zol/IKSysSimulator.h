@@ -1,4 +1,5 @@
-//===- IKSysSimulator.h - The simulator and its circuit description -*- C++ -*-===//
+//===- IKSysSimulator.h - The simulator and its circuit description -*- C++
+//-*-===//
 //
 // The host's simulator object of a run (second argument of
 // IKSysSimModel::SetupSimulation) and the circuit description that holds
@@ -89,24 +90,25 @@ struct IKSysSimulator : IUnknown {
   /// that answers a failure here makes every block skip node binding.
   virtual HRESULT GetSetupValue(double* value) = 0;
 #define ZOL_SIM_RESERVED(n) virtual HRESULT Reserved##n() = 0;
-  ZOL_SIM_RESERVED(22) ZOL_SIM_RESERVED(23) ZOL_SIM_RESERVED(24)
-  ZOL_SIM_RESERVED(25) ZOL_SIM_RESERVED(26) ZOL_SIM_RESERVED(27)
-  ZOL_SIM_RESERVED(28) ZOL_SIM_RESERVED(29) ZOL_SIM_RESERVED(30)
-  ZOL_SIM_RESERVED(31)
-  /// 32: the propagation mode: 0 the plain time-domain propagation (every
-  /// run of this host), 1 and 2 the RF analyses' forms.
-  virtual HRESULT GetPropagationMode(int32_t* mode) = 0;
+  ZOL_SIM_RESERVED(22)
+  ZOL_SIM_RESERVED(23) ZOL_SIM_RESERVED(24) ZOL_SIM_RESERVED(25)
+      ZOL_SIM_RESERVED(26) ZOL_SIM_RESERVED(27) ZOL_SIM_RESERVED(28)
+          ZOL_SIM_RESERVED(29) ZOL_SIM_RESERVED(30) ZOL_SIM_RESERVED(31)
+      /// 32: the propagation mode: 0 the plain time-domain propagation (every
+      /// run of this host), 1 and 2 the RF analyses' forms.
+      virtual HRESULT GetPropagationMode(int32_t* mode) = 0;
   /// 33: the RF analysis mode: 0 time-domain simulation, 1 RF budget,
   /// 2 RF budget with components; -1 when the host runs no RF analysis.
   virtual HRESULT GetRFMode(int32_t* mode) = 0;
   ZOL_SIM_RESERVED(34)
   /// 35: replaces the stop time (seconds); 0.0 cancels it.
   virtual HRESULT SetStopTime(double t) = 0;
-  ZOL_SIM_RESERVED(36) ZOL_SIM_RESERVED(37)
+  ZOL_SIM_RESERVED(36)
+  ZOL_SIM_RESERVED(37)
 #undef ZOL_SIM_RESERVED
-  /// 38: the frequency in Hz of the RF analysis point `handle` (as passed
-  /// to IKElectModel::GetYMatrix).
-  virtual HRESULT GetAnalysisFrequency(void* handle, double* f) = 0;
+      /// 38: the frequency in Hz of the RF analysis point `handle` (as passed
+      /// to IKElectModel::GetYMatrix).
+      virtual HRESULT GetAnalysisFrequency(void* handle, double* f) = 0;
 
  protected:
   ~IKSysSimulator() = default;

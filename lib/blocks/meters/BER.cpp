@@ -1,14 +1,16 @@
 //===- BER.cpp - Bit error rate meter, internal reference -----------------===//
+#include "blocks/meters/BER.h"
+
+#include <algorithm>
+
+#include "model/KPropertySet.h"
 #include "registry/Catalogue.h"
 #include "registry/KSysBlockEleRecord.h"
 
-namespace zol::blocks {
-class BER;  // the block class comes with its own change
-}
 using zol::blocks::BER;
 
-using Record = KSysBlockEleRecord<BER, 1, BlockClass::Pending>;
-using Tables = KConcreteEleRecord<BER, BlockClass::Pending>;
+using Record = KSysBlockEleRecord<BER, 1>;
+using Tables = KConcreteEleRecord<BER>;
 
 static Record s_record ZOL_INIT_ORDER(BER, Record)(
     18, 11, L"Meters\\BER\\BER", L"BER_1@SYS_BLOCK.SYF",
@@ -78,3 +80,94 @@ const KNodeDefRec Tables::s_nodes[] ZOL_INIT_ORDER(BER, Nodes) = {
     {L"Input Data", L"Digital Data to be Error Counted", 1, 0, 15, 0, 0},
     KNodeDefRec::Terminator(),
 };
+
+namespace zol::blocks {
+
+namespace {
+// SWPVAR TBLKSZ MNERR MXTRL IGNR DLY SWPTYP NERRACT DETACT TIMEACT ERRFLR
+// OUTFL OFLFMT EXISTS RPTERR TXTOUT VARNAME VALUES
+const int32_t kParamMap[ErrorCounterBase::kRoleCount] = {
+    3, 9, 8, 10, 11, 12, 4, 13, 14, 15, 0, 5, 6, 7, 16, 17, 1, 2};
+}  // namespace
+
+BER::BER() = default;
+BER::~BER() = default;
+
+const int32_t* BER::GetParamMap() const { return kParamMap; }
+
+bool BER::OnForwardProperties(KPropertySet& set) {
+  if (!DigitalErrorCounterBase::OnForwardProperties(set)) return false;
+  return m_reference.SubscribeForward(*this, set);
+}
+
+bool BER::OnBackwardProperties(KPropertySet& set) {
+  if (!DigitalErrorCounterBase::OnBackwardProperties(set)) return false;
+  return m_reference.SubscribeBackward(*this, set);
+}
+
+void BER::OnStartSimulation() {
+  int32_t type = m_input.DataType();
+  if (type != 1 && type != 2)
+    ThrowError("Input node data types must be digital or real");
+  m_realMode = type == 1;
+  DigitalErrorCounterBase::OnStartSimulation();
+}
+
+void BER::OnInitParameters() {
+  if (!m_reference.IsConnected())
+    ThrowError(
+        "Could not determine the type of digital source used. Use BER_EXT "
+        "instead.");
+  m_next = m_ready = 0;
+  DigitalErrorCounterBase::OnInitParameters();
+}
+
+void BER::Prefetch() {
+  m_next = m_ready = 0;
+  int32_t n = m_input.AvailableCount();
+  if (n < 1) return;
+  int32_t r = m_reference.Available();
+  double dropped = 0.0;
+  if (m_delay > 0) {
+    int32_t k = std::min(m_delay, n);
+    m_delay -= k;
+    n -= k;
+    for (int32_t i = 0; i < k; ++i) m_input.Read(dropped);
+  } else if (m_delay < 0) {
+    int32_t k = std::min(-m_delay, r);
+    m_delay += k;
+    r -= k;
+    if (k > 0) {
+      m_sent.resize(std::max(m_sent.size(), static_cast<size_t>(k)));
+      m_reference.Read(m_sent.data(), k);
+    }
+  }
+  int32_t m = std::min(n, r);
+  if (m < 1) return;
+  size_t size = static_cast<size_t>(m);
+  if (m_received.size() < size) {
+    m_received.resize(size);
+    m_sent.resize(size);
+  }
+  int32_t got = 0;
+  while (got < m && m_input.Read(m_received[static_cast<size_t>(got)])) ++got;
+  if (got < 1 || !m_reference.Read(m_sent.data(), got)) return;
+  m_ready = static_cast<size_t>(got);
+}
+
+bool BER::OnSimulationPass() {
+  if (!m_done) Prefetch();
+  return RunPass(*this);
+}
+
+void BER::DiscardInput() {
+  m_next = m_ready = 0;
+  m_input.DiscardInput();
+  int32_t r = m_reference.Available();
+  if (r > 0) {
+    m_sent.resize(std::max(m_sent.size(), static_cast<size_t>(r)));
+    m_reference.Read(m_sent.data(), r);
+  }
+}
+
+}  // namespace zol::blocks

@@ -1,14 +1,19 @@
 //===- BER_EXT.cpp - Bit error rate meter, external reference -------------===//
+#include "blocks/meters/BER_EXT.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "model/KPropertySet.h"
+#include "model/PropertyNames.h"
 #include "registry/Catalogue.h"
 #include "registry/KSysBlockEleRecord.h"
+#include "registry/ZolAssert.h"
 
-namespace zol::blocks {
-class BER_EXT;  // the block class comes with its own change
-}
 using zol::blocks::BER_EXT;
 
-using Record = KSysBlockEleRecord<BER_EXT, 2, BlockClass::Pending>;
-using Tables = KConcreteEleRecord<BER_EXT, BlockClass::Pending>;
+using Record = KSysBlockEleRecord<BER_EXT, 2>;
+using Tables = KConcreteEleRecord<BER_EXT>;
 
 static Record s_record ZOL_INIT_ORDER(BER_EXT, Record)(
     17, 11, L"Meters\\BER\\BER_EXT", L"BER_2@SYS_BLOCK.SYF",
@@ -78,3 +83,124 @@ const KNodeDefRec Tables::s_nodes[] ZOL_INIT_ORDER(BER_EXT, Nodes) = {
     {L"Input B", L"", 1, 0, 15, 0, 0},
     KNodeDefRec::Terminator(),
 };
+
+namespace zol::blocks {
+
+namespace {
+// SWPVAR TBLKSZ MNERR MXTRL IGNR DLY SWPTYP NERRACT DETACT TIMEACT ERRFLR
+// OUTFL OFLFMT EXISTS RPTERR TXTOUT VARNAME VALUES
+const int32_t kParamMap[ErrorCounterBase::kRoleCount] = {
+    3, 9, 8, 10, 11, 0, 4, 12, 13, 14, 0, 5, 6, 7, 15, 16, 1, 2};
+
+// Drops up to `count` waiting samples of `input`; the number dropped.
+int32_t Drop(KInputFIFO<double>& input, int32_t count) {
+  double sample = 0.0;
+  int32_t k = 0;
+  while (k < count && input.Read(sample)) ++k;
+  return k;
+}
+
+// Signal delay of `input` in whole samples of `timeStep` (s), rounded half
+// away from zero; 0 without `_SDLY`.
+int32_t DelaySamples(const KInputFIFO<double>& input, double timeStep) {
+  double delay = 0.0;
+  if (!input.GetProperty(zol::prop::kSDly, delay)) return 0;
+  double n = std::round(delay / timeStep);
+  if (!(n < 2147483647.0)) return n != n ? 0 : 2147483647;
+  if (!(n > -2147483648.0)) return INT32_MIN;
+  return static_cast<int32_t>(n);
+}
+}  // namespace
+
+BER_EXT::BER_EXT() = default;
+BER_EXT::~BER_EXT() = default;
+
+const int32_t* BER_EXT::GetParamMap() const { return kParamMap; }
+
+int32_t BER_EXT::GetIgnoreParam() {
+  return GetParamInt(Param(kIgnr), zol::model::kUndefinedInt);
+}
+
+bool BER_EXT::OnForwardProperties(KPropertySet& set) {
+  if (!DigitalErrorCounterBase::OnForwardProperties(set)) return false;
+  int32_t levelsA = 1, levelsB = 1;
+  if (!m_inA.GetIntProperty(zol::prop::kAlphSz, levelsA)) levelsA = 1;
+  if (!m_inB.GetIntProperty(zol::prop::kAlphSz, levelsB)) levelsB = 1;
+  if (levelsA != levelsB)
+    ThrowError("Number of digital levels of inputs do not match");
+  m_delayA = m_delayB = 0;
+  if (GetIgnoreParam() == zol::model::kUndefinedInt) {
+    m_ignoreRemaining = 0;
+    double timeStep = 0.0;
+    if (GetValue(set, zol::prop::kTStep, timeStep)) {
+      m_delayA = DelaySamples(m_inA, timeStep);
+      m_delayB = DelaySamples(m_inB, timeStep);
+    }
+  }
+  return true;
+}
+
+void BER_EXT::OnStartSimulation() {
+  int32_t type = m_inA.DataType();
+  if (type != 1 && type != 2)
+    ThrowError("Input node data types must be digital or real");
+  ZOL_ASSERT_CF(m_inB.DataType() == m_inA.DataType());
+  m_realMode = type == 1;
+  DigitalErrorCounterBase::OnStartSimulation();
+}
+
+void BER_EXT::OnInitParameters() {
+  m_next = m_ready = 0;
+  DigitalErrorCounterBase::OnInitParameters();
+}
+
+bool BER_EXT::PreparePass() {
+  int32_t na = m_inA.AvailableCount();
+  int32_t nb = m_inB.AvailableCount();
+  if (na < 1 || nb < 1) return false;
+  if (m_delayA > 0) {
+    int32_t k = Drop(m_inA, std::min(m_delayA, na));
+    m_delayA -= k;
+    na -= k;
+  }
+  if (m_delayB > 0) {
+    int32_t k = Drop(m_inB, std::min(m_delayB, nb));
+    m_delayB -= k;
+    nb -= k;
+  }
+  if (m_delayA > 0 || m_delayB > 0) return false;
+  // Keep the pairs a frame comparison left over, at the front.
+  size_t kept = m_ready - m_next;
+  if (m_next > 0 && kept > 0) {
+    std::copy(m_bufA.begin() + m_next, m_bufA.begin() + m_ready,
+              m_bufA.begin());
+    std::copy(m_bufB.begin() + m_next, m_bufB.begin() + m_ready,
+              m_bufB.begin());
+  }
+  m_next = 0;
+  m_ready = kept;
+  size_t m = static_cast<size_t>(std::min(na, nb));
+  if (m_bufA.size() < kept + m) {
+    m_bufA.resize(kept + m);
+    m_bufB.resize(kept + m);
+  }
+  for (size_t i = 0; i < m; ++i) {
+    if (!m_inA.Read(m_bufA[m_ready])) break;
+    if (!m_inB.Read(m_bufB[m_ready])) break;
+    ++m_ready;
+  }
+  return true;
+}
+
+bool BER_EXT::OnSimulationPass() {
+  if (!m_done && !PreparePass()) return true;
+  return RunPass(*this);
+}
+
+void BER_EXT::DiscardInput() {
+  m_next = m_ready = 0;
+  m_inA.DiscardInput();
+  m_inB.DiscardInput();
+}
+
+}  // namespace zol::blocks

@@ -1,14 +1,20 @@
 //===- SER.cpp - Symbol error rate meter, internal reference --------------===//
+#include "blocks/meters/BER.h"
 #include "registry/Catalogue.h"
 #include "registry/KSysBlockEleRecord.h"
 
 namespace zol::blocks {
-class SER;  // the block class comes with its own change
-}
+/// BER counting symbols: one error per differing symbol (or per symbol
+/// group of two-level data).
+class SER : public BER {
+ public:
+  SER() { m_symbolMode = 1; }
+};
+}  // namespace zol::blocks
 using zol::blocks::SER;
 
-using Record = KSysBlockEleRecord<SER, 1, BlockClass::Pending>;
-using Tables = KConcreteEleRecord<SER, BlockClass::Pending>;
+using Record = KSysBlockEleRecord<SER, 1>;
+using Tables = KConcreteEleRecord<SER>;
 
 static Record s_record ZOL_INIT_ORDER(SER, Record)(
     18, 11, L"Meters\\BER\\SER", L"SER_1@SYS_BLOCK.SYF",

@@ -1,14 +1,20 @@
 //===- SER_EXT.cpp - Symbol error rate meter, external reference ----------===//
+#include "blocks/meters/BER_EXT.h"
 #include "registry/Catalogue.h"
 #include "registry/KSysBlockEleRecord.h"
 
 namespace zol::blocks {
-class SER_EXT;  // the block class comes with its own change
-}
+/// BER_EXT counting symbols: one error per differing symbol (or per symbol
+/// group of two-level data).
+class SER_EXT : public BER_EXT {
+ public:
+  SER_EXT() { m_symbolMode = 1; }
+};
+}  // namespace zol::blocks
 using zol::blocks::SER_EXT;
 
-using Record = KSysBlockEleRecord<SER_EXT, 2, BlockClass::Pending>;
-using Tables = KConcreteEleRecord<SER_EXT, BlockClass::Pending>;
+using Record = KSysBlockEleRecord<SER_EXT, 2>;
+using Tables = KConcreteEleRecord<SER_EXT>;
 
 static Record s_record ZOL_INIT_ORDER(SER_EXT, Record)(
     17, 11, L"Meters\\BER\\SER_EXT", L"SER_2@SYS_BLOCK.SYF",

@@ -1,14 +1,78 @@
 //===- RND_D.cpp - Random digital source ----------------------------------===//
+//
+// Uniform random symbols 0 ... M-1 on a digital output, one block per pass,
+// also written to the data queue of every subscribed meter ("_QUE.DSRC").
+//
+//===----------------------------------------------------------------------===//
+#include <cstdint>
+
+#include "blocks/sources/RandomSourceBase.h"
+#include "model/KPropertySet.h"
+#include "model/KSysQueuePublisher.h"
+#include "model/PropertyNames.h"
 #include "registry/Catalogue.h"
 #include "registry/KSysBlockEleRecord.h"
 
 namespace zol::blocks {
-class RND_D;  // the block class comes with its own change
-}
+
+class RND_D : public RandomSourceBase {
+ public:
+  enum Param : int32_t { kId, kM, kRate, kFrameSize, kSeeds, kRng, kBlockSize };
+
+  RND_D() : RandomSourceBase("RND_D") {}
+
+ protected:
+  const ParamIndices& ParameterIndices() const override {
+    static constexpr ParamIndices kIndices = {0, 0, kSeeds, kRng, kBlockSize,
+                                              0, 0, 0};
+    return kIndices;
+  }
+
+  /// Levels 0 ... M-1 from M (empty: 2^31 - 1); "M must be >= 2".
+  void SetupValueRange() override {
+    const int32_t m = GetParamInt(kM, zol::model::kUndefinedInt);
+    if (m < 2) ThrowError("M must be >= 2");
+    m_random.SetRange(0.0, m, m);
+    m_alphabetSize = m;
+    m_output.SetProperty(SourceProperty("M").c_str(), m);
+    m_output.SetAlphabetSize(m);
+  }
+
+  /// RATE as a symbol rate; FRMSZ as `_FRMSZ` (and `_BFRM` for bits).
+  void SetupRate() override {
+    const double rate = GetParamReal(kRate, zol::model::kUndefined);
+    if (!SetSourceRate(m_output, rate, true, nullptr, zol::model::kUndefined))
+      ThrowError("RATE must be > 0.0");
+    const int32_t frame = GetParamInt(kFrameSize, zol::model::kUndefinedInt);
+    if (frame != zol::model::kUndefinedInt) {
+      if (m_alphabetSize == 2) m_output.SetProperty("_BFRM", frame);
+      m_output.SetProperty(zol::prop::kFrmSz, frame);
+    }
+  }
+
+  bool OnForwardProperties(KPropertySet& set) override {
+    const bool source = RandomSourceBase::OnForwardProperties(set);
+    const bool queue = m_publisher.PublishForward(*this, set);
+    return source && queue;
+  }
+  bool OnBackwardProperties(KPropertySet& set) override {
+    const bool source = RandomSourceBase::OnBackwardProperties(set);
+    const bool queue = m_publisher.PublishBackward(*this, set);
+    return source && queue;
+  }
+
+  bool OnSimulationPass() override;
+
+ private:
+  int32_t m_alphabetSize = 2;
+  KSysQueuePublisher m_publisher{zol::prop::kQueDSrc};
+};
+
+}  // namespace zol::blocks
 using zol::blocks::RND_D;
 
-using Record = KSysBlockEleRecord<RND_D, 1, BlockClass::Pending>;
-using Tables = KConcreteEleRecord<RND_D, BlockClass::Pending>;
+using Record = KSysBlockEleRecord<RND_D, 1>;
+using Tables = KConcreteEleRecord<RND_D>;
 
 static Record s_record ZOL_INIT_ORDER(RND_D, Record)(
     7, 7, L"Sources\\Random\\RND_D", L"RND_D@SYS_BLOCK.SYF",
@@ -48,3 +112,22 @@ const KNodeDefRec Tables::s_nodes[] ZOL_INIT_ORDER(RND_D, Nodes) = {
     {L"Random Digital Values", L"", 2, 2, 15, 0, 0},
     KNodeDefRec::Terminator(),
 };
+
+namespace zol::blocks {
+
+bool RND_D::OnSimulationPass() {
+  double* symbols = PassBuffer();
+  const int32_t n = m_samplesPerPass;
+  // NextValue gives floor(u M) / M scaled back by M, a non-negative value
+  // within far less than one half of the symbol: rounding half away from
+  // zero (truncation of v + 0.5) recovers the symbol exactly.
+  for (int32_t i = 0; i < n; ++i) {
+    const double v = m_random.NextValue();
+    symbols[i] = static_cast<double>(static_cast<int64_t>(v + 0.5));
+  }
+  m_publisher.Write(symbols, n);
+  AdvanceBlockOutputs();
+  return true;
+}
+
+}  // namespace zol::blocks

@@ -1,14 +1,20 @@
 //===- SIN_C.cpp - Complex sinusoid (complex envelope) --------------------===//
+#include "blocks/sources/SINBase.h"
 #include "registry/Catalogue.h"
 #include "registry/KSysBlockEleRecord.h"
 
 namespace zol::blocks {
-class SIN_C;  // the block class comes with its own change
-}
+
+class SIN_C : public SINBase {
+ public:
+  SIN_C() : SINBase("SIN_C", true) {}
+};
+
+}  // namespace zol::blocks
 using zol::blocks::SIN_C;
 
-using Record = KSysBlockEleRecord<SIN_C, 1, BlockClass::Pending>;
-using Tables = KConcreteEleRecord<SIN_C, BlockClass::Pending>;
+using Record = KSysBlockEleRecord<SIN_C, 1>;
+using Tables = KConcreteEleRecord<SIN_C>;
 
 static Record s_record ZOL_INIT_ORDER(SIN_C, Record)(
     8, 3, L"_Obsolete\\Sources\\Waveforms\\SIN_C", L"SIN_1@sys_block.syf",

@@ -1,14 +1,20 @@
 //===- SIN_R.cpp - Real sinusoid ------------------------------------------===//
+#include "blocks/sources/SINBase.h"
 #include "registry/Catalogue.h"
 #include "registry/KSysBlockEleRecord.h"
 
 namespace zol::blocks {
-class SIN_R;  // the block class comes with its own change
-}
+
+class SIN_R : public SINBase {
+ public:
+  SIN_R() : SINBase("SIN_R", false) {}
+};
+
+}  // namespace zol::blocks
 using zol::blocks::SIN_R;
 
-using Record = KSysBlockEleRecord<SIN_R, 1, BlockClass::Pending>;
-using Tables = KConcreteEleRecord<SIN_R, BlockClass::Pending>;
+using Record = KSysBlockEleRecord<SIN_R, 1>;
+using Tables = KConcreteEleRecord<SIN_R>;
 
 static Record s_record ZOL_INIT_ORDER(SIN_R, Record)(
     8, 3, L"_Obsolete\\Sources\\Waveforms\\SIN_R", L"SIN_1@sys_block.syf",

@@ -1,14 +1,13 @@
 //===- TINSERR.cpp - Insert errors into a real or digital stream ----------===//
+#include "blocks/testing/TINSERR.h"
+
 #include "registry/Catalogue.h"
 #include "registry/KSysBlockEleRecord.h"
 
-namespace zol::blocks {
-class TINSERR;  // the block class comes with its own change
-}
 using zol::blocks::TINSERR;
 
-using Record = KSysBlockEleRecord<TINSERR, 2, BlockClass::Pending>;
-using Tables = KConcreteEleRecord<TINSERR, BlockClass::Pending>;
+using Record = KSysBlockEleRecord<TINSERR, 2>;
+using Tables = KConcreteEleRecord<TINSERR>;
 
 static Record s_record ZOL_INIT_ORDER(TINSERR, Record)(
     3, 3, L"PRE_RELEASE\\TESTONLY\\TINSERR", L"basic_1_1@sys_block.SYF",
@@ -36,3 +35,68 @@ const KNodeDefRec Tables::s_nodes[] ZOL_INIT_ORDER(TINSERR, Nodes) = {
     {L"Output", L"", 2, 0, 15, 1, 0},
     KNodeDefRec::Terminator(),
 };
+
+namespace zol::blocks {
+
+namespace {
+constexpr int32_t kReal = 1;
+constexpr int32_t kDigital = 2;
+}  // namespace
+
+void TINSERR::OnStartSimulation() {
+  m_dataType = m_input.DataType();
+  if (m_dataType != kReal && m_dataType != kDigital)
+    ThrowError("Must be digital or real signal");
+  if (m_dataType == kDigital && !m_input.GetAlphabetSize(m_alphabetSize))
+    m_alphabetSize = 2;
+  m_count = 0;
+  m_started = true;
+  ReadParameters();
+}
+
+void TINSERR::OnInitParameters() {
+  // A swept ERATE or IERR takes effect at its own sweep point.
+  if (m_started) ReadParameters();
+}
+
+void TINSERR::ReadParameters() {
+  m_samplesPerError = GetParamInt(kErrorRate, 0);
+  m_initialErrors = GetParamInt(kInitialErrors, 0);
+  if (m_samplesPerError < 0) m_samplesPerError = 0;
+  if (m_initialErrors < 0) m_initialErrors = 0;
+  ScheduleNextError();
+}
+
+void TINSERR::ScheduleNextError() {
+  // Periodic errors fall where (count - IERR) is a positive multiple of
+  // ERATE: the first such count after both the samples already seen and
+  // the initial errors.
+  if (m_samplesPerError <= 0) {
+    m_nextError = std::numeric_limits<int64_t>::max();
+    return;
+  }
+  const int64_t from =
+      m_count > m_initialErrors ? m_count - m_initialErrors : 0;
+  m_nextError =
+      m_initialErrors + (from / m_samplesPerError + 1) * m_samplesPerError;
+}
+
+bool TINSERR::OnSimulationPass() {
+  // Two doubles hold a sample of any data type; only the first is
+  // disturbed (real and digital samples have one).
+  double s[2] = {0.0, 0.0};
+  for (int32_t n = m_input.AvailableCount(); n > 0; --n) {
+    if (!m_input.Read(static_cast<void*>(s))) break;
+    ++m_count;
+    if (m_count == m_nextError) {
+      m_nextError += m_samplesPerError;
+      s[0] = Disturb(s[0]);
+    } else if (m_count <= m_initialErrors) {
+      s[0] = Disturb(s[0]);
+    }
+    m_output.Write(static_cast<const void*>(s));  // a full output drops it
+  }
+  return true;
+}
+
+}  // namespace zol::blocks

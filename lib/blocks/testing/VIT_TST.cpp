@@ -1,14 +1,23 @@
 //===- VIT_TST.cpp - Insert errors; per-pass step of TINSERR only ---------===//
+#include "blocks/testing/TINSERR.h"
 #include "registry/Catalogue.h"
 #include "registry/KSysBlockEleRecord.h"
 
 namespace zol::blocks {
-class VIT_TST;  // the block class comes with its own change
-}
+
+/// TINSERR without its start-of-run step. Nothing sets the error pattern,
+/// so it stays at its initial state (no initial errors, no error rate):
+/// every sample, of any data type, passes unchanged.
+class VIT_TST : public TINSERR {
+ protected:
+  void OnStartSimulation() override {}
+};
+
+}  // namespace zol::blocks
 using zol::blocks::VIT_TST;
 
-using Record = KSysBlockEleRecord<VIT_TST, 2, BlockClass::Pending>;
-using Tables = KConcreteEleRecord<VIT_TST, BlockClass::Pending>;
+using Record = KSysBlockEleRecord<VIT_TST, 2>;
+using Tables = KConcreteEleRecord<VIT_TST>;
 
 static Record s_record ZOL_INIT_ORDER(VIT_TST, Record)(
     3, 3, L"PRE_RELEASE\\TESTONLY\\VIT_TST", L"basic_1_1@sys_block.SYF",

@@ -1,0 +1,74 @@
+//===- CheckCommand.cpp - zolsim check: propagation only ------------------===//
+#include <cstdio>
+#include <memory>
+
+#include "cli/Commands.h"
+#include "cli/RunSupport.h"
+
+namespace zol::cli {
+namespace {
+
+const char* TypeWord(int32_t t) {
+  switch (t) {
+    case 1: return "real";
+    case 2: return "digital";
+    case 3: return "complex";
+    default: return "undetermined";
+  }
+}
+
+void PrintList(const char* title, bool complete,
+               const std::vector<engine::ConnectionProperties::Property>& l) {
+  std::printf("  %s%s\n", title, complete ? "" : " (incomplete)");
+  if (l.empty()) std::printf("    (none)\n");
+  size_t width = 0;
+  for (const auto& p : l) width = std::max(width, p.name.size());
+  for (const auto& p : l)
+    std::printf("    %-*s  %s\n", static_cast<int>(width), p.name.c_str(),
+                engine::PropertyText(p).c_str());
+}
+
+int CheckDiagram(const std::string& path, const std::string& project,
+                 const std::vector<std::string>& sets) {
+  engine::RunOptions o;
+  if (!ParseOverrides(sets, o.overrides)) return kExitUsage;
+  LoadedDiagram l = LoadForRun(path, project);
+  if (l.exitCode) return l.exitCode;
+  o.projectFolder = l.projectFolder;
+  o.onText = [](const std::string& t) { std::fputs(t.c_str(), stdout); };
+  o.onMessage = PrintMessage;
+  engine::Simulator sim(std::move(*l.diagram), o);
+  engine::RunResult r = sim.Check();
+  for (const auto& c : sim.Connections()) {
+    std::printf("%s \"%s\" -> %s \"%s\" (%s)\n", c.from.c_str(),
+                c.fromNode.c_str(), c.to.c_str(), c.toNode.c_str(),
+                TypeWord(c.dataType));
+    PrintList("forward", c.forwardComplete, c.forward);
+    PrintList("backward", c.backwardComplete, c.backward);
+  }
+  if (r.status != engine::RunStatus::Ok)
+    std::fprintf(stderr, "zolsim: %s%s\n",
+                 r.status == engine::RunStatus::Failed ? "propagation failed: "
+                                                       : "",
+                 r.error.c_str());
+  return ExitCodeOf(r);
+}
+
+CommandRegistrar s_check{{"check", 25, [](CLI::App& app) {
+  app.description(
+      "Set a diagram up and propagate its properties without running it; "
+      "print each connection's forward and backward properties. Exit "
+      "status: 0 complete, 1 propagation failed, 2 the diagram or the "
+      "command line is wrong.");
+  auto path = std::make_shared<std::string>();
+  auto project = std::make_shared<std::string>();
+  auto sets = std::make_shared<std::vector<std::string>>();
+  app.add_option("DIAGRAM", *path, "Diagram file (YAML)")->required();
+  app.add_option("--set", *sets, "NAME=EXPR: replace a variable or option");
+  app.add_option("--project", *project, "Project folder");
+  return std::function<int()>(
+      [path, project, sets] { return CheckDiagram(*path, *project, *sets); });
+}}};
+
+}  // namespace
+}  // namespace zol::cli

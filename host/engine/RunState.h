@@ -1,0 +1,251 @@
+//===- RunState.h - One run of a diagram ------------------------*- C++ -*-===//
+//
+// Internal to the engine: the simulator object the blocks talk to, with
+// the circuit description, the data queues and registers, the evaluation
+// scope of the expressions and the run loop itself.
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <optional>
+
+#include "engine/HostObjects.h"
+#include "engine/Simulator.h"
+
+namespace zol::engine {
+
+/// A data file's name taken from the project folder `folder` unless it is
+/// absolute; "\\" separators and a leading "$PRJ" are understood.
+std::string ResolveDataFilePath(const std::string& folder, std::string path);
+
+/// Thrown inside the engine to end a run.
+struct RunAbort {
+  RunStatus status;
+  std::string message;
+};
+
+class HostCktDescription final : public IKCktDescription, RunOwned {
+ public:
+  explicit HostCktDescription(RunState& run) : m_run(run) {}
+  HRESULT QueryInterface(REFIID iid, void** out) override;
+  ZOL_RUN_OWNED_REFS
+  HRESULT GetSystemOption(const char* name, double* value,
+                          int32_t flags) override;
+  HRESULT Reserved4() override { return E_NOTIMPL; }
+  HRESULT Reserved5() override { return E_NOTIMPL; }
+  HRESULT Reserved6() override { return E_NOTIMPL; }
+  HRESULT GetDataFilePath(const wchar_t* path, wchar_t* buffer,
+                          int32_t size) override;
+
+ private:
+  RunState& m_run;
+};
+
+/// A data queue: values written by one block and read by another.
+struct QueueData {
+  std::string name;
+  std::deque<double> values;
+  size_t dropped = 0;
+  bool overflowReported = false;
+};
+
+/// One side of a queue, or a register.
+class HostPipe final : public IKSysDataPipe, RunOwned {
+ public:
+  enum class Role { QueueWriter, QueueReader, Register };
+  HostPipe(RunState& run, Role role, size_t target)
+      : m_run(run), m_role(role), m_target(target) {}
+  HRESULT QueryInterface(REFIID iid, void** out) override;
+  ZOL_RUN_OWNED_REFS
+  HRESULT SetFormat(int32_t format) override;
+  HRESULT SetUnitKind(int32_t unitKind) override;
+  HRESULT Begin() override;
+  HRESULT Write(int32_t count, const double* values,
+                int32_t* available) override;
+  HRESULT Read(int32_t count, double* out, int32_t reserved) override;
+  HRESULT WriteNamed(const char* name, const double* values,
+                     int32_t count) override;
+  HRESULT Reserved9() override { return E_NOTIMPL; }
+  HRESULT Reserved10() override { return E_NOTIMPL; }
+  HRESULT Reserved11() override { return E_NOTIMPL; }
+  HRESULT Reserved12() override { return E_NOTIMPL; }
+  HRESULT Reserved13() override { return E_NOTIMPL; }
+  HRESULT SetValue(int32_t index, double value) override;
+  HRESULT Reserved15() override { return E_NOTIMPL; }
+  HRESULT Reserved16() override { return E_NOTIMPL; }
+  HRESULT Reserved17() override { return E_NOTIMPL; }
+  HRESULT SelectDataSet(const int32_t* position) override;
+
+ private:
+  RegisterData::DataSet& Set();
+
+  RunState& m_run;
+  Role m_role;
+  size_t m_target;  // queue or register index
+  int m_selected = -1;
+};
+
+class HostSweepCollector final : public IKSysSweepCollector, RunOwned {
+ public:
+  explicit HostSweepCollector(RunState& run) : m_run(run) {}
+  HRESULT QueryInterface(REFIID iid, void** out) override;
+  ZOL_RUN_OWNED_REFS
+  HRESULT BeginSweep(const char* variable, int32_t kind, int32_t flags,
+                     const char* blockId, const char* qualifiedName) override;
+  HRESULT AddValue(double value) override;
+  HRESULT EndSweep() override;
+
+ private:
+  RunState& m_run;
+};
+
+/// A swept variable and its values.
+struct SweepAxis {
+  std::string variable;
+  std::vector<Value> values;
+  std::string source;  // "diagram" or the declaring block's id
+};
+
+class RunState final : public IKSysSimulator, RunOwned {
+ public:
+  RunState(const diagram::Diagram& d, const RunOptions& options);
+  ~RunState();
+
+  /// The whole run; `passes` false stops after the propagation that
+  /// follows StartSimulation.
+  RunResult Execute(bool passes);
+  std::vector<RegisterData> TakeRegisters() { return std::move(m_registers); }
+  std::vector<ConnectionProperties> TakeConnections() {
+    return std::move(m_connections);
+  }
+
+  // IKSysSimulator
+  HRESULT QueryInterface(REFIID iid, void** out) override;
+  ZOL_RUN_OWNED_REFS
+  HRESULT PrintText(const wchar_t* text) override;
+  HRESULT GetCktDescription(IKCktDescription** out) override;
+  HRESULT Reserved5() override { return E_NOTIMPL; }
+  HRESULT ResetSweepPosition(int32_t* context, int32_t flags) override;
+  HRESULT NotifyNextSweep() override { return S_OK; }
+  HRESULT Reserved8() override { return E_NOTIMPL; }
+  HRESULT SweepControl(IKSysSimModel* block, int32_t code) override;
+  HRESULT Reserved10() override { return E_NOTIMPL; }
+  HRESULT CheckRun(IKSysSimModel* block, const char** errorText) override;
+  HRESULT OpenDataRegister(const char* id, int32_t kind,
+                           IKSysDataPipe** pipe) override;
+  HRESULT Reserved13() override { return E_NOTIMPL; }
+  HRESULT GetStopTime(double* t) override;
+  HRESULT Reserved15() override { return E_NOTIMPL; }
+  HRESULT RequestPropagation(int32_t repeat) override;
+  HRESULT GetPassNumber(int32_t* pass) override;
+  HRESULT SetPropagationFinal(int32_t) override { return S_OK; }
+  HRESULT CreateDataQueue(const char* name, IKSysDataPipe** pipe) override;
+  HRESULT OpenDataQueue(const char* name, IKSysDataPipe** pipe) override;
+  HRESULT GetSetupValue(double* value) override;
+#define ZOL_SIM_RESERVED(n) \
+  HRESULT Reserved##n() override { return E_NOTIMPL; }
+  ZOL_SIM_RESERVED(22) ZOL_SIM_RESERVED(23) ZOL_SIM_RESERVED(24)
+  ZOL_SIM_RESERVED(25) ZOL_SIM_RESERVED(26) ZOL_SIM_RESERVED(27)
+  ZOL_SIM_RESERVED(28) ZOL_SIM_RESERVED(29) ZOL_SIM_RESERVED(30)
+  ZOL_SIM_RESERVED(31)
+  HRESULT GetPropagationMode(int32_t* mode) override;
+  HRESULT GetRFMode(int32_t* mode) override;
+  ZOL_SIM_RESERVED(34)
+  HRESULT SetStopTime(double t) override;
+  ZOL_SIM_RESERVED(36) ZOL_SIM_RESERVED(37)
+#undef ZOL_SIM_RESERVED
+  HRESULT GetAnalysisFrequency(void* handle, double* f) override;
+
+  // Used by the host objects.
+  void AddMessage(const std::string& block, bool warning,
+                  const std::string& text);
+  /// A numeric system option at the current sweep point.
+  std::optional<double> OptionValue(const std::string& name);
+  const std::string& ProjectFolder() const { return m_options.projectFolder; }
+  size_t FifoLimit() const { return m_options.fifoLimit; }
+  const diagram::Diagram& GetDiagram() const { return m_d; }
+  /// The block whose IKSysSimModel is `m`, or null.
+  HostBlock* BlockOf(IKSysSimModel* m);
+  HostBlock& Block(size_t i) { return *m_blocks[i]; }
+  /// Whether a path leads from output `from` of block `b` back to its
+  /// input `to`.
+  bool PathBack(const HostBlock& b, int from, int to) const;
+  void NoteSamples(HostNode& output, size_t count);
+  std::vector<QueueData>& Queues() { return m_queues; }
+  std::vector<RegisterData>& Registers() { return m_registers; }
+  int CurrentSweepPoint() const { return m_point; }
+  bool LoopsRelaxed() const { return m_relaxLoops; }
+  /// The swept variables and their (real) values at sweep point `point`.
+  std::vector<std::pair<std::string, double>> SweepAt(int point) const;
+
+  // Sweep declarations (the collector).
+  void BeginDeclaredSweep(const std::string& variable, const std::string& block);
+  void AddDeclaredValue(double v);
+  void EndDeclaredSweep();
+
+ private:
+  [[noreturn]] void Fail(RunStatus status, const std::string& message);
+  void CreateBlocks();
+  void ResolveDataTypes();
+  void BuildSweeps();
+  /// Evaluates every parameter at sweep point `point` (-1: before the
+  /// sweeps are known, at the first value of each diagram sweep). Lenient
+  /// evaluation leaves a failing parameter undefined instead of failing.
+  void EvaluateParameters(int point, bool lenient);
+  void ComputePassOrder();
+  /// Runs `call` on a block; E_FAIL ends the run with the block's error.
+  void Call(HostBlock& b, HRESULT hr, const char* what);
+  void ClearPropertyLists();
+  void Propagate(const char* phase);
+  /// One sweep point; false when the run ends with it.
+  bool RunSweepPoint(int point);
+  HRESULT OpenQueue(const char* name, IKSysDataPipe** pipe, int role);
+  std::vector<ConnectionProperties> ConnectionLists() const;
+  double SimulatedTime() const;
+  void ReportProgress(bool force);
+  void CleanupAll();
+  std::optional<Value> Lookup(const std::string& name);
+  Value EvaluateNamed(const diagram::NamedText& n, const std::string& kind);
+
+  const diagram::Diagram& m_d;
+  RunOptions m_options;
+  RunResult m_result;
+  HostCktDescription m_ckt{*this};
+  HostSweepCollector m_collector{*this};
+  std::vector<std::unique_ptr<HostBlock>> m_blocks;
+  std::vector<size_t> m_order;  // pass order (block indices)
+  std::vector<QueueData> m_queues;
+  std::vector<std::unique_ptr<HostPipe>> m_pipes;
+  std::vector<RegisterData> m_registers;
+  std::vector<ConnectionProperties> m_connections;
+
+  // Scope of the expressions.
+  std::map<std::string, std::string> m_overrides;
+  std::map<std::string, Value> m_sweepValues;  // current sweep point
+  std::map<std::string, Value> m_cache;
+  std::set<std::string> m_evaluating;
+
+  std::vector<SweepAxis> m_axes;
+  std::optional<SweepAxis> m_declaring;
+  int m_point = 0;
+  int m_points = 1;
+
+  // Pass state.
+  bool m_inPasses = false;
+  uint64_t m_passes = 0;         // passes of the whole run
+  uint64_t m_pointPasses = 0;    // passes of this sweep point
+  bool m_repeatRequested = false;
+  bool m_relaxLoops = false;
+  bool m_stopRequested = false;
+  bool m_nextRequested = false;  // a block that took no control asked for
+                                 // the next sweep point
+  std::set<HostBlock*> m_controllers;
+  std::set<HostBlock*> m_doneControllers;
+  std::optional<double> m_stopTimeOverride;
+  double m_stopTime = 0.0;
+  std::chrono::steady_clock::time_point m_start, m_lastProgress;
+};
+
+}  // namespace zol::engine

@@ -1,0 +1,210 @@
+//===- Simulator.h - Running a diagram --------------------------*- C++ -*-===//
+//
+// The simulator engine: creates the blocks of a diagram through their
+// element records and drives them through a run, answering every host
+// interface the blocks call. The CLI, the tests and the benchmarks all run
+// diagrams through this class.
+//
+// Calling order of a run: every block is created and Initialize'd; blocks
+// that answer IKSimControlModel declare their sweeps; SetupSimulation;
+// propagation; StartSimulation; propagation; then per sweep point the
+// parameters are re-evaluated, InitParameters, propagation and passes;
+// Cleanup runs for every block that was set up, also after an error.
+//
+// Propagation: rounds of PropagateProperties(0) over the blocks in pass
+// order, then PropagateProperties(1) in the reverse order, until every call
+// of a round answers 0 and no block asked for another round; at most
+// RunOptions::maxPropagationRounds rounds.
+//
+// Pass order: topological over the connections. When the remaining blocks
+// all wait on each other (a feedback loop), the first of them in diagram
+// order that did not declare itself loop-free (IKSysSimulatorModel::SetFlag)
+// runs next; its inputs from the loop then see the samples of the previous
+// pass. Each pass calls SimulationPass once per block in that order.
+//
+// A sweep point ends after the pass in which every block that took control
+// (SweepControl code 0) asked for the next sweep (code 3) or, when no block
+// took control, once the sources' simulated time reaches the stop time
+// (sources: blocks without connected inputs; time = samples handed on x
+// the output's _TSTEP). Code 1 or a pass that returns 1 ends the run.
+// SetStopTime replaces the stop time for the rest of the run.
+//
+// Example, for tests:
+//
+//   zol::engine::DiagramBuilder b;
+//   b.Option("_BLKSZ", "8").Option("STOP_TIME", "1e-3");
+//   b.Block("S", "SRC_R", {{"VAL", "{1, 2}"}}).Block("K", "SINK", {});
+//   b.Connect("S", "Output", "K", "Input");
+//   zol::engine::Simulator sim(b.Build());
+//   zol::engine::RunResult r = sim.Run();
+//   // r.status, r.messages, r.text, sim.Registers()
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "diagram/Diagram.h"
+
+namespace zol::engine {
+
+/// A warning or error a block reported, or one of the engine's own (block
+/// empty).
+struct Message {
+  std::string block;
+  bool warning = false;
+  std::string text;
+  /// "ID: text", or the text alone for the engine's messages.
+  std::string Line() const { return block.empty() ? text : block + ": " + text; }
+};
+
+struct Progress {
+  int sweepPoint = 0;   // from 1
+  int sweepPoints = 0;
+  uint64_t passes = 0;
+  uint64_t samples = 0;     // samples handed on by the sources, this point
+  double simulatedTime = 0.0;  // seconds, 0 when unknown
+  double elapsed = 0.0;        // wall-clock seconds since the run began
+};
+
+struct RunOptions {
+  /// NAME=EXPR replacements: a diagram variable or system option.
+  std::vector<std::pair<std::string, std::string>> overrides;
+  /// Text window output; collected into RunResult::text when empty.
+  std::function<void(const std::string&)> onText;
+  /// Each message as it arrives (it is also kept in RunResult::messages).
+  std::function<void(const Message&)> onMessage;
+  /// Called about every progressInterval seconds of wall-clock time.
+  std::function<void(const Progress&)> onProgress;
+  double progressInterval = 0.25;
+  int maxPropagationRounds = 50;
+  /// Passes after which a sweep point ends anyway (0: no limit).
+  uint64_t maxPassesPerPoint = 0;
+  /// Samples an input holds at most; more are dropped with a warning.
+  size_t fifoLimit = 1 << 20;
+  /// Folder of "$PRJ" and of relative data-file names ("" = the current
+  /// folder).
+  std::string projectFolder;
+};
+
+enum class RunStatus {
+  Ok,            // the run ended normally
+  Failed,        // a block or the engine failed during the run
+  DiagramError,  // refused before the run started
+};
+
+struct RunResult {
+  RunStatus status = RunStatus::Ok;
+  /// Why the run failed (one line; "" when it did not).
+  std::string error;
+  std::vector<Message> messages;
+  std::string text;  // text window, when RunOptions::onText is empty
+  uint64_t passes = 0;
+  int sweepPoints = 0;
+};
+
+/// A data register: its values per data set (sweep point).
+struct RegisterData {
+  std::string id;
+  int32_t format = 0, unitKind = 15;
+  struct DataSet {
+    int index = 0;
+    /// Swept variables and their values at this point.
+    std::vector<std::pair<std::string, double>> sweep;
+    std::vector<double> values;  // appended with Write
+    std::vector<double> row;     // positions set with SetValue
+    std::vector<std::pair<std::string, std::vector<double>>> named;
+  };
+  std::vector<DataSet> sets;
+};
+
+/// The property lists of one connection after propagation.
+struct ConnectionProperties {
+  std::string from, fromNode, to, toNode;
+  int32_t dataType = 0;
+  /// name, values; a text property shows as its text with no values.
+  struct Property {
+    std::string name;
+    std::vector<double> values;
+    bool isText = false;
+    std::string text;
+  };
+  std::vector<Property> forward, backward;
+  bool forwardComplete = false, backwardComplete = false;
+};
+
+class RunState;
+
+class Simulator {
+ public:
+  explicit Simulator(diagram::Diagram d, RunOptions options = {});
+  ~Simulator();
+  Simulator(const Simulator&) = delete;
+  Simulator& operator=(const Simulator&) = delete;
+
+  /// Runs the diagram once.
+  RunResult Run();
+  /// Set-up and propagation only (no passes); then Cleanup.
+  RunResult Check();
+
+  /// Data registers of the last run, in the order they were opened.
+  const std::vector<RegisterData>& Registers() const { return m_registers; }
+  /// Property lists of every connection as the last propagation left them.
+  const std::vector<ConnectionProperties>& Connections() const {
+    return m_connections;
+  }
+  /// Writes each register to DIR/RegisterFileName(id) (temp file, fsync,
+  /// rename);
+  /// false with `error` on failure.
+  bool WriteRegisterFiles(const std::string& dir, std::string* error) const;
+
+  const diagram::Diagram& GetDiagram() const { return m_diagram; }
+
+ private:
+  RunResult Execute(bool passes);
+
+  diagram::Diagram m_diagram;
+  RunOptions m_options;
+  std::vector<RegisterData> m_registers;
+  std::vector<ConnectionProperties> m_connections;
+};
+
+/// Builds a diagram in code. Parameters left out take the record's default;
+/// Build() resolves node names and checks the diagram against the records
+/// (throws diagram::DiagramError).
+class DiagramBuilder {
+ public:
+  DiagramBuilder& Option(const std::string& name, const std::string& text);
+  DiagramBuilder& Variable(const std::string& name, const std::string& text);
+  DiagramBuilder& Sweep(const std::string& variable, const std::string& values);
+  DiagramBuilder& Block(
+      const std::string& id, const std::string& type,
+      const std::vector<std::pair<std::string, std::string>>& params = {});
+  /// A parameter that names a data file.
+  DiagramBuilder& DataFile(const std::string& block, const std::string& param,
+                           const std::string& path);
+  /// Nodes by name or by their number in the node table (from 0).
+  DiagramBuilder& Connect(const std::string& from, const std::string& output,
+                          const std::string& to, const std::string& input,
+                          int32_t dataType = 0);
+  diagram::Diagram Build();
+
+ private:
+  diagram::Diagram m_d;
+};
+
+/// The file name of register `id` in an output folder: "<id>.register.csv"
+/// with every byte other than letters, digits, '_', '-' and '.' made '_'
+/// (and a leading '.' prefixed), so no id names a file elsewhere.
+std::string RegisterFileName(const std::string& id);
+
+/// Renders a property value list as text ("1e-06", "{1, 2}", "\"A\"").
+std::string PropertyText(const ConnectionProperties::Property& p);
+
+}  // namespace zol::engine

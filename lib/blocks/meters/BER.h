@@ -1,0 +1,59 @@
+//===- BER.h - Bit error rate meter, internal reference ---------*- C++ -*-===//
+//
+// Compares its single input with the symbols that the digital source
+// upstream hands over through its data queue ("_QUE.DSRC"). A positive
+// DLY drops that many received samples first (the received signal lags
+// the reference); a negative DLY drops reference values instead.
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "blocks/meters/DigitalErrorCounterBase.h"
+#include "model/KInputFIFO.h"
+#include "model/KSysQueueSubscriber.h"
+
+namespace zol::blocks {
+
+class BER : public DigitalErrorCounterBase {
+ public:
+  BER();
+  ~BER() override;
+
+  bool CompareNext(bool ignoring, int32_t& errors, int32_t& count) override {
+    if (m_next == m_ready) return false;
+    double a = m_received[m_next];
+    double b = m_sent[m_next];
+    ++m_next;
+    if (!ignoring) CompareSample(a, b, errors, count);
+    return true;
+  }
+  /// Drops the waiting input and, to keep both streams in step, the
+  /// waiting reference values.
+  void DiscardInput() override;
+
+ protected:
+  const int32_t* GetParamMap() const override;
+  KBaseSysNode* GetPrimaryInput() override { return &m_input; }
+  bool OnForwardProperties(KPropertySet& set) override;
+  bool OnBackwardProperties(KPropertySet& set) override;
+  void OnStartSimulation() override;
+  void OnInitParameters() override;
+  bool OnSimulationPass() override;
+
+ private:
+  /// Applies DLY and reads every pair of received sample and reference
+  /// value available this pass into the pair buffers.
+  void Prefetch();
+
+  KInputFIFO<double> m_input{0, m_firstNode};
+  KSysQueueSubscriber m_reference{"_QUE.DSRC"};
+  std::vector<double> m_received;
+  std::vector<double> m_sent;
+  size_t m_next = 0;
+  size_t m_ready = 0;
+};
+
+}  // namespace zol::blocks

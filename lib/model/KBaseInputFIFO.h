@@ -1,0 +1,26 @@
+//===- KBaseInputFIFO.h - An input read one sample at a time ----*- C++ -*-===//
+#pragma once
+
+#include "model/KInputSysNode.h"
+
+class KBaseInputFIFO : public KInputSysNode {
+ public:
+  using KInputSysNode::KInputSysNode;
+  ~KBaseInputFIFO() override;
+
+  /// Also requests FIFO buffering without guard samples.
+  bool Attach(KSystemModel* model, IKSysDataNode* dataNode) override;
+
+  /// Samples waiting.
+  int32_t AvailableCount() const {
+    int32_t n = 0;
+    if (!m_port || m_port->GetAvailableCount(&n) < 0) return 0;
+    return n;
+  }
+  /// Takes the oldest waiting sample (ValuesPerSample doubles into
+  /// `sample`); false when none is waiting.
+  bool Read(void* sample) {
+    if (!m_port || m_port->Advance() != 0) return false;
+    return m_port->GetSample(static_cast<double*>(sample), 0) == 0;
+  }
+};

@@ -1,0 +1,30 @@
+//===- TestBlocks.h - Small blocks that exercise the engine -----*- C++ -*-===//
+//
+// Blocks on the model base, registered with the element factory when the
+// test program starts, so that diagrams in the tests create them by name:
+//
+//   TSRC   source: VAL (values, cycled), BLKSZ samples per pass, RATE (Hz,
+//          published as _TSTEP), STOPAT (passes after which it ends the run)
+//   TGAIN  FIFO in, FIFO out: each sample times G
+//   TADD   two FIFO inputs, one FIFO output; input B closes a feedback loop
+//          and is primed with one zero sample per sweep point
+//   TSINK  FIFO input; NSMP > 0 takes control of the sweep and asks for the
+//          next one after NSMP samples; CODE at pass PASS sends SweepControl
+//          CODE (or throws for CODE -1); register: row {count, sum}; prints
+//          "<ID> read <n> samples" at Cleanup
+//   TSTALL FIFO input; its forward step never completes (pending message
+//          "waiting for Godot")
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zol::testblocks {
+
+/// Calls seen by the blocks, in order ("K:Cleanup", ...), since Clear().
+std::vector<std::string>& Calls();
+void ClearCalls();
+
+}  // namespace zol::testblocks
