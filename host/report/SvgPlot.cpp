@@ -125,7 +125,7 @@ Axis SweptAxis(const std::vector<double>& values) {
       values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
   double high =
       values.empty() ? 1.0 : *std::max_element(values.begin(), values.end());
-  if (low > 0.0 && high / low > 100.0) {
+  if (low > 0.0 && high / low >= 100.0) {
     axis.log = true;
     const double first = std::log10(low);
     const double last = std::log10(high);

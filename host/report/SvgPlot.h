@@ -10,7 +10,7 @@
 // the arrow fits) up to the decade above the highest, at most 1; each
 // decade has a labelled grid line and lighter lines at 2..9. The swept
 // axis is logarithmic when every swept value is positive and they span
-// more than two decades (max / min > 100), linear otherwise, with ticks at
+// two decades or more (max / min >= 100), linear otherwise, with ticks at
 // 1, 2 or 5 times a power of ten. Points without samples or with a swept
 // value that is not finite or beyond +-1e300 (where the meters' "undefined"
 // lies) are left out; with none left the axes are drawn with a "no data"

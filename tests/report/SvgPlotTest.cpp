@@ -296,7 +296,7 @@ TEST(SvgPlot, RateAxisHasDecadesAroundEveryInterval) {
     EXPECT_GT(circles[i]->Number("cy"), circles[i - 1]->Number("cy"));
 }
 
-TEST(SvgPlot, SweptAxisTurnsLogarithmicPastTwoDecades) {
+TEST(SvgPlot, SweptAxisTurnsLogarithmicAtTwoDecades) {
   struct Case {
     std::vector<double> swept;
     std::vector<std::string> labels;
@@ -312,7 +312,8 @@ TEST(SvgPlot, SweptAxisTurnsLogarithmicPastTwoDecades) {
         "1",
         "0", "1"}},
       {{0.1, 0.25}, {"0.10", "0.15", "0.20", "0.25"}},
-      {{10, 1000}, {"0", "200", "400", "600", "800", "1000"}},  // ratio 100
+      {{10, 999}, {"0", "200", "400", "600", "800", "1000"}},  // under 100
+      {{10, 1000}, {"101", "102", "103"}},  // two decades: logarithmic
       // "10" and the raised exponent: 10^1 .. 10^5.
       {{10, 100, 1e5}, {"101", "102", "103", "104", "105"}},
       // A lone value is widened by half its size each way.
