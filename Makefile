@@ -26,8 +26,15 @@ build: deps $(BUILD_DIR)/build.ninja
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
+DEMO_OUT ?= $(BUILD_DIR)/demo
+
+# The catalogue, then the error-rate example whose rates are known exactly.
 demo: build
 	$(BUILD_DIR)/bin/zolsim blocks
+	@echo
+	$(BUILD_DIR)/bin/zolsim run examples/known-error-rate.yaml --out $(DEMO_OUT)
+	@echo
+	@echo "summary table: $(DEMO_OUT)/BER1.csv (and .json); plot: $(DEMO_OUT)/BER1.svg"
 
 bench: build
 	@for b in $(BUILD_DIR)/bin/*Bench; do echo "== $$b"; $$b; done
