@@ -47,10 +47,14 @@ constinit FactoryBinding g_factory{};
 constinit bool g_factoryLoadFailed = false;  // the box is shown once
 constinit platform::LibraryHandle g_factoryLib = nullptr;
 
+/// The factory library is loaded from the folder of the running program.
+std::string FactoryLibraryPath() {
+  return platform::FolderOf(platform::ExecutablePath()) + "/" + kFactoryLibrary;
+}
+
 platform::LibraryHandle FactoryLibrary() {
   if (g_factoryLib || g_factoryLoadFailed) return g_factoryLib;
-  std::string folder = platform::FolderOf(platform::ExecutablePath());
-  g_factoryLib = platform::LoadLibrary(folder + "/" + kFactoryLibrary);
+  g_factoryLib = platform::LoadLibrary(FactoryLibraryPath());
   if (!g_factoryLib) {
     g_factoryLoadFailed = true;
     ErrorBox(L"Unable to load ele_fact.dll", L"Initialization Error");
@@ -185,16 +189,18 @@ int ShowMessageBox(const wchar_t* text, uint32_t style) {
 
 IUnknown* GetCmplxMathObj() {
   if (!g_mathTried) {
-    g_mathTried = true;  // its own once-flag
+    g_mathTried = true;  // its own once-flag, apart from the factory's
     using Fn = HRESULT (*)(IUnknown**);
-    platform::LibraryHandle lib = FactoryLibrary();
-    auto fn = reinterpret_cast<Fn>(
-        lib ? platform::BindEntryPoint(lib, "ZOL_GetCmplxMathObj", 4) : nullptr);
-    if (!fn)
+    platform::LibraryHandle lib = platform::LoadLibrary(FactoryLibraryPath());
+    if (!lib) {
+      ErrorBox(L"Unable to load ele_fact.dll", L"Initialization Error");
+    } else if (auto fn = reinterpret_cast<Fn>(
+                   platform::BindEntryPoint(lib, "ZOL_GetCmplxMathObj", 4))) {
+      fn(&g_math);
+    } else {
       ErrorBox(L"Unable to connect to ZOL_GetCmplxMathObj",
                L"Initialization Error");
-    else
-      fn(&g_math);
+    }
   }
   if (!g_math) ReportAssertion("zol_math_obj", __FILE__, __LINE__, "CF");
   return g_math;

@@ -12,7 +12,6 @@
 #pragma once
 
 #include <concepts>
-#include <new>
 
 #include "registry/KElementRecord.h"
 #include "registry/KNodeDefRec.h"
@@ -58,6 +57,7 @@ class KConcreteEleRecord : public KElementRecord {
   }
 
   HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
     if (outer) {
       *out = nullptr;
       return CLASS_E_NOAGGREGATION;
@@ -71,8 +71,11 @@ class KConcreteEleRecord : public KElementRecord {
       *out = nullptr;
       return E_NOTIMPL;
     } else {
-      T* model = new (std::nothrow) T();
-      if (!model) {
+      // No exception leaves a host call: a failing constructor is E_FAIL.
+      T* model = nullptr;
+      try {
+        model = new T();
+      } catch (...) {
         *out = nullptr;
         return E_FAIL;
       }

@@ -176,7 +176,10 @@ HRESULT KElementRecord::GetCompanionObject(IUnknown** out) {
   struct Forward : IUnknown {
     virtual HRESULT Get(IUnknown** out) = 0;
   };
-  return reinterpret_cast<Forward*>(target)->Get(out);
+  auto* forward = reinterpret_cast<Forward*>(target);
+  hr = forward->Get(out);
+  forward->Release();
+  return hr;
 }
 
 HRESULT KElementRecord::GetDataFileType(const wchar_t** out) {
@@ -189,7 +192,10 @@ void KElementRecord::SetCompanion(int index, IUnknown* companion) {
 }
 
 void KElementRecord::BuildOpPoints() {
-  if (m_opPoints) return;
+  // A reference back to a record still building (itself, or a cycle)
+  // contributes nothing.
+  if (m_opPoints || m_buildingOpPoints) return;
+  m_buildingOpPoints = true;
   const KOpPointEntry* table = GetOpPointTable();
   std::vector<KOpPointEntry> copied, entriesTaken;
   bool anyReference = false;
@@ -211,6 +217,10 @@ void KElementRecord::BuildOpPoints() {
       continue;
     int32_t n = 0;
     rec3->GetNumOpPoints(&n);
+    struct ReleaseAtEnd {
+      IUnknown* p;
+      ~ReleaseAtEnd() { p->Release(); }
+    } release{rec3};
     for (int32_t i = 0; i < n; ++i) {
       const wchar_t* name = nullptr;
       uint32_t value = 0, flags = 0;
@@ -231,6 +241,7 @@ void KElementRecord::BuildOpPoints() {
       m_ownedNames.push_back(std::move(owned));
     }
   }
+  m_buildingOpPoints = false;
   if (!anyReference) {
     m_opPoints = table;
     m_numb_op_points = static_cast<int32_t>(copied.size());

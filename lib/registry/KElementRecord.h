@@ -81,6 +81,7 @@ class KElementRecord : public IKElementRecord3 {
   IUnknown* m_companions[4] = {};
   wchar_t* m_pathCopy = nullptr;
   bool m_opPointsOwned = false;
+  bool m_buildingOpPoints = false;
   std::vector<std::unique_ptr<wchar_t[]>> m_ownedNames;  // prefixed op names
   bool m_detached = false;
 };

@@ -55,8 +55,10 @@ class KParamDef : public IKParamDef {
   const wchar_t* m_defaultText;
   const wchar_t* m_description;
   int32_t m_unitKind;
-  int32_t m_type;
-  uint32_t m_attributes;
+  // The host may change these on the static tables: mutable keeps the
+  // tables out of read-only memory.
+  mutable int32_t m_type;
+  mutable uint32_t m_attributes;
   int32_t m_enumCount;
   const wchar_t* const* m_enumTexts;
 };

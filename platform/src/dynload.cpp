@@ -61,7 +61,9 @@ LibraryHandle LoadHostLibrary(const std::string& name) {
     return nullptr;
   std::string saved = CurrentFolder();
   LibraryHandle h = nullptr;
-  if (SetCurrentFolder(zoldir)) h = LoadLibrary(std::string(zoldir) + "/" + name);
+  // The folder is entered, so the name is loaded relative to it: a relative
+  // $zoldir counts from the working folder the caller had.
+  if (SetCurrentFolder(zoldir)) h = LoadLibrary("./" + name);
   SetCurrentFolder(saved);
   return h;
 }

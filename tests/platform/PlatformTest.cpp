@@ -66,6 +66,14 @@ TEST_F(Binding, ZoldirFallbackRestoresWorkingFolder) {
   LibraryHandle lib = LoadHostLibrary(name);
   EXPECT_NE(lib, nullptr);
   EXPECT_EQ(CurrentFolder(), before);
+  FreeLibrary(lib);
+  // A relative $zoldir counts from the caller's working folder.
+  ASSERT_TRUE(SetCurrentFolder(fixture.parent_path().parent_path().string()));
+  setenv("zoldir", fixture.parent_path().filename().c_str(), 1);
+  lib = LoadHostLibrary(name);
+  EXPECT_NE(lib, nullptr);
+  EXPECT_EQ(CurrentFolder(), fixture.parent_path().parent_path().string());
+  SetCurrentFolder(before);
   // A name holding ":" is never looked for in $zoldir.
   EXPECT_EQ(LoadHostLibrary("c:" + name), nullptr);
   unsetenv("zoldir");

@@ -1,6 +1,7 @@
 //===- RecordTest.cpp - Element records: paths, nodes, creation, op points ===//
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "factory/common/AssertionLog.h"
@@ -39,12 +40,18 @@ class CountingModel : public IKElectModel {
 };
 using Accepted = CountingModel<0>;
 using Rejected = CountingModel<1>;
+using OddVerdict = CountingModel<2>;  // neither 0 nor 1: still handed out
+class Throwing : public CountingModel<0> {
+ public:
+  Throwing() { throw std::runtime_error("no memory for the model"); }
+};
 struct NotBuilt;
 struct SevenLevels;
 struct NoPath;
 struct Feedback;
 struct OpSource;
 struct OpUser;
+struct OpSelf;
 
 }  // namespace rt
 
@@ -64,6 +71,9 @@ RT_TABLES(rt::NoPath, BlockClass::Pending)
 RT_TABLES(rt::Feedback, BlockClass::Pending)
 RT_TABLES(rt::OpSource, BlockClass::Pending)
 RT_TABLES(rt::OpUser, BlockClass::Pending)
+RT_TABLES(rt::OpSelf, BlockClass::Pending)
+RT_TABLES(rt::OddVerdict, BlockClass::Built)
+RT_TABLES(rt::Throwing, BlockClass::Built)
 
 #define RT_NO_OPS(T, B)                          \
   template <>                                    \
@@ -75,18 +85,29 @@ RT_NO_OPS(rt::NotBuilt, BlockClass::Pending)
 RT_NO_OPS(rt::SevenLevels, BlockClass::Pending)
 RT_NO_OPS(rt::NoPath, BlockClass::Pending)
 RT_NO_OPS(rt::Feedback, BlockClass::Pending)
+RT_NO_OPS(rt::OddVerdict, BlockClass::Built)
+RT_NO_OPS(rt::Throwing, BlockClass::Built)
+
+// A record referring to itself: the reference contributes nothing.
+template <>
+const KOpPointEntry KConcreteEleRecord<rt::OpSelf, BlockClass::Pending>::s_opPoints[] = {
+    {L"X^RT_OPSELF", 0, KOpPointEntry::kReference}, {L"Y", 3, 0},
+    KOpPointEntry::End()};
 
 template <>
 const KOpPointEntry KConcreteEleRecord<rt::OpSource, BlockClass::Pending>::s_opPoints[] = {
     {L"GAIN", 1, 0}, {L"NF", 2, 4}, KOpPointEntry::End()};
 // 60 + 1 + 4 ("GAIN") = 65 characters: too long; with "NF": 63, kept.
 #define RT_LONG_PREFIX L"P123456789P123456789P123456789P123456789P123456789P123456789"
+// 59 + 1 + 4 = 64 characters: not below 64, dropped; with "NF": 62, kept.
+#define RT_59_PREFIX L"P123456789P123456789P123456789P123456789P123456789P12345678"
 template <>
 const KOpPointEntry KConcreteEleRecord<rt::OpUser, BlockClass::Pending>::s_opPoints[] = {
     {L"OWN", 7, 0},
     {L"RT_OPSRC", 0, KOpPointEntry::kReference},
     {L"AMP^RT_OPSRC", 0, KOpPointEntry::kReference},
     {RT_LONG_PREFIX L"^RT_OPSRC", 0, KOpPointEntry::kReference},
+    {RT_59_PREFIX L"^RT_OPSRC", 0, KOpPointEntry::kReference},
     {L"RT_MISSING", 0, KOpPointEntry::kReference},
     KOpPointEntry::End()};
 
@@ -125,6 +146,12 @@ KSysBlockEleRecord<rt::OpSource, 0, BlockClass::Pending> g_opSource(
     1, 3, L"Test\\RT_OPSRC", L"", L"", L"ZOL", 1, 0, L"");
 KSysBlockEleRecord<rt::OpUser, 0, BlockClass::Pending> g_opUser(
     1, 3, L"Test\\RT_OPUSER", L"", L"", L"ZOL", 1, 0, L"");
+KSysBlockEleRecord<rt::OpSelf, 0, BlockClass::Pending> g_opSelf(
+    1, 3, L"Test\\RT_OPSELF", L"", L"", L"ZOL", 1, 0, L"");
+KSysBlockEleRecord<rt::OddVerdict, 0> g_odd(
+    1, 3, L"Test\\RT_ODD", L"", L"", L"ZOL", 1, 0, L"");
+KSysBlockEleRecord<rt::Throwing, 0> g_throwing(
+    1, 3, L"Test\\RT_THROW", L"", L"", L"ZOL", 1, 0, L"");
 
 std::wstring Level(IKElementRecord& r, int i) {
   const wchar_t* t = nullptr;
@@ -174,6 +201,9 @@ TEST_F(ElementRecord, CategoryComparisons) {
   // "Meters" sorts before "Sources".
   EXPECT_EQ(g_notBuilt.CategoryNotBefore(&g_accepted), 0);
   EXPECT_EQ(g_accepted.CategoryNotBefore(&g_notBuilt), 1);
+  // The first differing level decides, past level 0 too.
+  EXPECT_EQ(g_accepted.CategoryNotBefore(&g_rejected), 0);
+  EXPECT_EQ(g_rejected.CategoryNotBefore(&g_accepted), 1);
   // A null path compares as six empty levels, which sort first.
   EXPECT_EQ(g_noPath.CategoryNotBefore(&g_accepted), 0);
   EXPECT_EQ(g_noPath.CategoryDiffers(&g_noPath), 0);
@@ -190,12 +220,15 @@ TEST_F(ElementRecord, RangeViolationsAreReported) {
   g_accepted.GetBranch(-1, &text);
   g_accepted.GetOpPointValue(0, &u);
   g_accepted.GetNodeDef(1, &node);
+  const int32_t* linked = nullptr;
+  g_accepted.GetLinkedNodes(-1, &linked);
   EXPECT_EQ(Reported(), (std::vector<std::string>{
                             "level>=0 && level<MAX_DEPTH PF",
                             "level>=0 && level<MAX_DEPTH PF",
                             "p>=0 && p<numbParams PF",
                             "b>0 && b<=numbBranches PF",
                             "op>=0 && op<m_numb_op_points PF",
+                            "nodeIndex>=0 && nodeIndex<node_count PF",
                             "nodeIndex>=0 && nodeIndex<node_count PF"}));
   EXPECT_EQ(g_accepted.GetParamDef(0, &def), S_OK);
   const wchar_t* name = nullptr;
@@ -284,6 +317,18 @@ TEST_F(ElementRecord, CreateInstance) {
   EXPECT_EQ(out, nullptr);
   EXPECT_EQ(rt::Rejected::live, 0);
 
+  // Any other verdict hands the model out.
+  ASSERT_EQ(g_odd.CreateInstance(nullptr, IID_IKElectModel, &out), S_OK);
+  EXPECT_EQ(rt::OddVerdict::live, 1);
+  static_cast<IKElectModel*>(out)->Release();
+  EXPECT_EQ(rt::OddVerdict::live, 0);
+
+  // A constructor that throws does not throw through the host call.
+  out = reinterpret_cast<void*>(1);
+  EXPECT_EQ(g_throwing.CreateInstance(nullptr, IID_IKElectModel, &out), E_FAIL);
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(g_accepted.CreateInstance(nullptr, IID_IKElectModel, nullptr), E_POINTER);
+
   // A block whose class is not in the library creates nothing.
   out = reinterpret_cast<void*>(1);
   EXPECT_EQ(g_notBuilt.CreateInstance(nullptr, IID_IKElectModel, &out), E_NOTIMPL);
@@ -308,6 +353,7 @@ TEST_F(ElementRecord, OperatingPointsMergeReferences) {
       {L"RT_OPSRC", 0, 0x08},
       {L"AMP^RT_OPSRC", 0, 0x08},
       {RT_LONG_PREFIX L"^RT_OPSRC", 0, 0x08},
+      {RT_59_PREFIX L"^RT_OPSRC", 0, 0x08},
       {L"RT_MISSING", 0, 0x08},  // unresolvable: contributes nothing
       // Taken over from RT_OPSRC, in reference order.
       {L"GAIN", 1, 0x10},
@@ -315,6 +361,7 @@ TEST_F(ElementRecord, OperatingPointsMergeReferences) {
       {L"AMP.GAIN", 1, 0x30},
       {L"AMP.NF", 2, 0x34},
       {RT_LONG_PREFIX L".NF", 2, 0x34},  // 63 characters; ".GAIN" was 65
+      {RT_59_PREFIX L".NF", 2, 0x34},    // ".GAIN" would be exactly 64
   };
   ASSERT_EQ(n, static_cast<int32_t>(want.size()));
   for (int32_t i = 0; i < n; ++i) {
@@ -328,6 +375,23 @@ TEST_F(ElementRecord, OperatingPointsMergeReferences) {
     EXPECT_EQ(flags, want[i].flags) << i;
   }
   EXPECT_TRUE(Reported().empty());
+
+  g_opSelf.GetNumOpPoints(&n);
+  EXPECT_EQ(n, 2);
+}
+
+TEST_F(ElementRecord, DefinitionsReadThroughARecordAreWritable) {
+  IKParamDef* def = nullptr;
+  g_accepted.GetParamDef(0, &def);
+  ASSERT_NE(def, nullptr);
+  uint32_t before = 0, after = 0;
+  def->GetAttributes(&before);
+  EXPECT_EQ(def->SetAttributes(0x2000), S_OK);
+  def->GetAttributes(&after);
+  EXPECT_EQ(after, 0x2000u);
+  def->SetAttributes(before);
+  EXPECT_EQ(static_cast<KParamDef*>(def)->SetType(3), 3);
+  static_cast<KParamDef*>(def)->SetType(4);
 }
 
 TEST_F(ElementRecord, AttachedInDefinitionOrder) {
