@@ -14,6 +14,7 @@
 #include "engine/Simulator.h"
 #include "model/KBaseOutputBlock.h"
 #include "model/KInputFIFO.h"
+#include "model/KOutputFIFO.h"
 #include "model/KPropertySet.h"
 #include "model/KSystemModelBasic.h"
 #include "registry/KSysBlockEleRecord.h"
@@ -39,6 +40,18 @@ class BSRC : public KSystemModelBasic {
   }
   KBaseOutputBlock m_out{0, m_firstNode};
   int32_t m_block = 1000;
+};
+
+/// Copies its FIFO input to its FIFO output sample by sample.
+class BCOPY : public KSystemModelBasic {
+  void OnInitParameters() override {}
+  bool OnSimulationPass() override {
+    double v;
+    while (m_in.Read(v)) m_out.Write(v);
+    return true;
+  }
+  KInputFIFO<double> m_in{0, m_firstNode};
+  KOutputFIFO<double> m_out{1, m_firstNode};
 };
 
 /// READ 1: reads every sample through the FIFO; 0: drops them at once.
@@ -74,7 +87,8 @@ const KNodeDefRec KConcreteEleRecord<BSRC>::s_nodes[] = {
     KNodeDefRec::Terminator(),
 };
 template <>
-const KOpPointEntry KConcreteEleRecord<BSRC>::s_opPoints[] = {KOpPointEntry::End()};
+const KOpPointEntry KConcreteEleRecord<BSRC>::s_opPoints[] = {
+    KOpPointEntry::End()};
 template <>
 const int32_t KConcreteEleRecord<BSRC>::s_infoId = 0;
 template <>
@@ -89,15 +103,36 @@ const KNodeDefRec KConcreteEleRecord<BSINK>::s_nodes[] = {
     KNodeDefRec::Terminator(),
 };
 template <>
-const KOpPointEntry KConcreteEleRecord<BSINK>::s_opPoints[] = {KOpPointEntry::End()};
+const KOpPointEntry KConcreteEleRecord<BSINK>::s_opPoints[] = {
+    KOpPointEntry::End()};
 template <>
 const int32_t KConcreteEleRecord<BSINK>::s_infoId = 0;
 
+template <>
+const KParamDef KConcreteEleRecord<BCOPY>::s_params[] = {
+    {L"ID", 4, 16, 0, L"C", L"Element ID"},
+    KParamDef::Terminator(),
+};
+template <>
+const KNodeDefRec KConcreteEleRecord<BCOPY>::s_nodes[] = {
+    {L"Input", L"", 1, 0, 15, 0, 0},
+    {L"Output", L"", 2, 0, 15, 0, 0},
+    KNodeDefRec::Terminator(),
+};
+template <>
+const KOpPointEntry KConcreteEleRecord<BCOPY>::s_opPoints[] = {
+    KOpPointEntry::End()};
+template <>
+const int32_t KConcreteEleRecord<BCOPY>::s_infoId = 0;
+
 namespace {
 
-KSysBlockEleRecord<BSRC, 1> s_src(3, 0, L"BENCH\\BSRC", L"", L"", L"ZOL", 1, 0, L"");
-KSysBlockEleRecord<BSINK, 1> s_sink(2, 0, L"BENCH\\BSINK", L"", L"", L"ZOL", 1, 0,
-                                    L"");
+KSysBlockEleRecord<BCOPY, 2> s_copy(1, 0, L"BENCH\\BCOPY", L"", L"", L"ZOL", 1,
+                                    0, L"");
+KSysBlockEleRecord<BSRC, 1> s_src(3, 0, L"BENCH\\BSRC", L"", L"", L"ZOL", 1, 0,
+                                  L"");
+KSysBlockEleRecord<BSINK, 1> s_sink(2, 0, L"BENCH\\BSINK", L"", L"", L"ZOL", 1,
+                                    0, L"");
 
 /// Resident memory in KiB (VmRSS).
 long ResidentKiB() {
@@ -128,11 +163,36 @@ void BM_RunSourceToSink(benchmark::State& state) {
   for (auto _ : state) {
     zol::engine::Simulator sim(d);
     zol::engine::RunResult r = sim.Run();
-    if (r.status != zol::engine::RunStatus::Ok) state.SkipWithError(r.error.c_str());
+    if (r.status != zol::engine::RunStatus::Ok)
+      state.SkipWithError(r.error.c_str());
   }
   state.SetItemsProcessed(state.iterations() * samples);
 }
-BENCHMARK(BM_RunSourceToSink)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunSourceToSink)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond);
+
+/// Source -> sample-by-sample copy -> sink: the FIFO write path too.
+void BM_RunThroughFifoCopy(benchmark::State& state) {
+  const int64_t samples = 10'000'000;
+  zol::engine::DiagramBuilder b;
+  b.Option("STOP_TIME", std::to_string(static_cast<double>(samples) * 1e-6));
+  b.Block("S", "BSRC", {{"BLKSZ", "1000"}});
+  b.Block("C", "BCOPY");
+  b.Block("K", "BSINK");
+  b.Connect("S", "Output", "C", "Input").Connect("C", "Output", "K", "Input");
+  zol::diagram::Diagram d = b.Build();
+  for (auto _ : state) {
+    zol::engine::Simulator sim(d);
+    zol::engine::RunResult r = sim.Run();
+    if (r.status != zol::engine::RunStatus::Ok)
+      state.SkipWithError(r.error.c_str());
+  }
+  state.SetItemsProcessed(state.iterations() * samples);
+}
+BENCHMARK(BM_RunThroughFifoCopy)->Unit(benchmark::kMillisecond);
 
 /// 10^9 samples handed from source to sink: the run must not grow.
 void BM_LongRunMemory(benchmark::State& state) {
@@ -146,7 +206,8 @@ void BM_LongRunMemory(benchmark::State& state) {
     zol::engine::Simulator sim(d);
     zol::engine::RunResult r = sim.Run();
     after = ResidentKiB();
-    if (r.status != zol::engine::RunStatus::Ok) state.SkipWithError(r.error.c_str());
+    if (r.status != zol::engine::RunStatus::Ok)
+      state.SkipWithError(r.error.c_str());
   }
   state.SetItemsProcessed(state.iterations() * samples);
   state.counters["rss_growth_KiB"] = static_cast<double>(after - before);

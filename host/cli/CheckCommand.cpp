@@ -10,10 +10,14 @@ namespace {
 
 const char* TypeWord(int32_t t) {
   switch (t) {
-    case 1: return "real";
-    case 2: return "digital";
-    case 3: return "complex";
-    default: return "undetermined";
+    case 1:
+      return "real";
+    case 2:
+      return "digital";
+    case 3:
+      return "complex";
+    default:
+      return "undetermined";
   }
 }
 
@@ -39,6 +43,11 @@ int CheckDiagram(const std::string& path, const std::string& project,
   o.onMessage = PrintMessage;
   engine::Simulator sim(std::move(*l.diagram), o);
   engine::RunResult r = sim.Check();
+  // A diagram refused before set-up has no lists to show.
+  if (r.status == engine::RunStatus::DiagramError) {
+    std::fprintf(stderr, "zolsim: %s\n", r.error.c_str());
+    return ExitCodeOf(r);
+  }
   for (const auto& c : sim.Connections()) {
     std::printf("%s \"%s\" -> %s \"%s\" (%s)\n", c.from.c_str(),
                 c.fromNode.c_str(), c.to.c_str(), c.toNode.c_str(),
@@ -47,28 +56,31 @@ int CheckDiagram(const std::string& path, const std::string& project,
     PrintList("backward", c.backwardComplete, c.backward);
   }
   if (r.status != engine::RunStatus::Ok)
-    std::fprintf(stderr, "zolsim: %s%s\n",
-                 r.status == engine::RunStatus::Failed ? "propagation failed: "
-                                                       : "",
-                 r.error.c_str());
+    std::fprintf(
+        stderr, "zolsim: %s%s\n",
+        r.status == engine::RunStatus::Failed ? "propagation failed: " : "",
+        r.error.c_str());
   return ExitCodeOf(r);
 }
 
-CommandRegistrar s_check{{"check", 25, [](CLI::App& app) {
-  app.description(
-      "Set a diagram up and propagate its properties without running it; "
-      "print each connection's forward and backward properties. Exit "
-      "status: 0 complete, 1 propagation failed, 2 the diagram or the "
-      "command line is wrong.");
-  auto path = std::make_shared<std::string>();
-  auto project = std::make_shared<std::string>();
-  auto sets = std::make_shared<std::vector<std::string>>();
-  app.add_option("DIAGRAM", *path, "Diagram file (YAML)")->required();
-  app.add_option("--set", *sets, "NAME=EXPR: replace a variable or option");
-  app.add_option("--project", *project, "Project folder");
-  return std::function<int()>(
-      [path, project, sets] { return CheckDiagram(*path, *project, *sets); });
-}}};
+CommandRegistrar s_check{
+    {"check", 25, [](CLI::App& app) {
+       app.description(
+           "Set a diagram up and propagate its properties without running it; "
+           "print each connection's forward and backward properties. Exit "
+           "status: 0 complete, 1 propagation failed, 2 the diagram or the "
+           "command line is wrong.");
+       auto path = std::make_shared<std::string>();
+       auto project = std::make_shared<std::string>();
+       auto sets = std::make_shared<std::vector<std::string>>();
+       app.add_option("DIAGRAM", *path, "Diagram file (YAML)")->required();
+       app.add_option("--set", *sets,
+                      "NAME=EXPR: replace a variable or option");
+       app.add_option("--project", *project, "Project folder");
+       return std::function<int()>([path, project, sets] {
+         return CheckDiagram(*path, *project, *sets);
+       });
+     }}};
 
 }  // namespace
 }  // namespace zol::cli

@@ -31,14 +31,16 @@ std::string Engineering(double v, const char* unit) {
 }
 
 void PrintProgress(const engine::Progress& p) {
-  double rate = p.elapsed > 0 ? static_cast<double>(p.samples) / p.elapsed : 0;
+  double rate =
+      p.elapsed > 0 ? static_cast<double>(p.runSamples) / p.elapsed : 0;
   char time[32] = "";
-  if (p.simulatedTime > 0) std::snprintf(time, sizeof time, "  t=%.4gs", p.simulatedTime);
-  std::fprintf(stderr, "\r\033[Ksweep point %d of %d  pass %llu  %llu samples%s  %s",
-               p.sweepPoint, p.sweepPoints,
-               static_cast<unsigned long long>(p.passes),
-               static_cast<unsigned long long>(p.samples), time,
-               Engineering(rate, "samples/s").c_str());
+  if (p.simulatedTime > 0)
+    std::snprintf(time, sizeof time, "  t=%.4gs", p.simulatedTime);
+  std::fprintf(
+      stderr, "\r\033[Ksweep point %d of %d  pass %llu  %llu samples%s  %s",
+      p.sweepPoint, p.sweepPoints, static_cast<unsigned long long>(p.passes),
+      static_cast<unsigned long long>(p.samples), time,
+      Engineering(rate, "samples/s").c_str());
   std::fflush(stderr);
 }
 
@@ -118,11 +120,10 @@ int RunDiagram(const RunArgs& a) {
   engine::RunResult r = sim.Run();
   clearProgress();
   if (r.status != engine::RunStatus::Ok) {
-    std::fprintf(stderr, "zolsim: %s%s\n",
-                 r.status == engine::RunStatus::Failed
-                     ? "the simulation failed: "
-                     : "",
-                 r.error.c_str());
+    std::fprintf(
+        stderr, "zolsim: %s%s\n",
+        r.status == engine::RunStatus::Failed ? "the simulation failed: " : "",
+        r.error.c_str());
   }
   if (r.status == engine::RunStatus::DiagramError) return ExitCodeOf(r);
   std::vector<report::ErrorRateSummary> meters = MeterSummaries(sim);
@@ -147,28 +148,33 @@ int RunDiagram(const RunArgs& a) {
   return ExitCodeOf(r);
 }
 
-CommandRegistrar s_run{{"run", 30, [](CLI::App& app) {
-  app.description(
-      "Run a diagram: the text window goes to stdout, warnings and errors to "
-      "stderr as \"ID: message\", then each error-rate meter's summary "
-      "table. With --out every data register is written as "
-      "DIR/<ID>.register.csv and each meter's summary as DIR/<ID>.csv, "
-      ".json and .svg. Exit status: 0 done, 1 the "
-      "simulation failed, 2 the diagram or the command line is wrong.");
-  auto a = std::make_shared<RunArgs>();
-  app.add_option("DIAGRAM", a->diagram, "Diagram file (YAML)")->required();
-  app.add_option("--out", a->out, "Folder for the result files");
-  app.add_option("--set", a->sets,
-                 "NAME=EXPR: replace a variable or system option (repeatable)")
-      ->take_all()
-      ->allow_extra_args(false);
-  app.add_option("--project", a->project,
-                 "Project folder ($PRJ and relative file names; default: the "
-                 "diagram's folder)");
-  app.add_option("--max-passes", a->maxPasses,
-                 "End each sweep point after this many passes (0: no limit)");
-  return std::function<int()>([a] { return RunDiagram(*a); });
-}}};
+CommandRegistrar s_run{
+    {"run", 30, [](CLI::App& app) {
+       app.description(
+           "Run a diagram: the text window goes to stdout, warnings and errors "
+           "to "
+           "stderr as \"ID: message\", then each error-rate meter's summary "
+           "table. With --out every data register is written as "
+           "DIR/<ID>.register.csv and each meter's summary as DIR/<ID>.csv, "
+           ".json and .svg. Exit status: 0 done, 1 the "
+           "simulation failed, 2 the diagram or the command line is wrong.");
+       auto a = std::make_shared<RunArgs>();
+       app.add_option("DIAGRAM", a->diagram, "Diagram file (YAML)")->required();
+       app.add_option("--out", a->out, "Folder for the result files");
+       app.add_option(
+              "--set", a->sets,
+              "NAME=EXPR: replace a variable or system option (repeatable)")
+           ->take_all()
+           ->allow_extra_args(false);
+       app.add_option(
+           "--project", a->project,
+           "Project folder ($PRJ and relative file names; default: the "
+           "diagram's folder)");
+       app.add_option(
+           "--max-passes", a->maxPasses,
+           "End each sweep point after this many passes (0: no limit)");
+       return std::function<int()>([a] { return RunDiagram(*a); });
+     }}};
 
 }  // namespace
 }  // namespace zol::cli

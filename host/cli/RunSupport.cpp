@@ -26,9 +26,9 @@ LoadedDiagram LoadForRun(const std::string& path, const std::string& project) {
     l.exitCode = kExitUsage;
     return l;
   }
-  std::filesystem::path folder =
-      project.empty() ? std::filesystem::path(path).parent_path()
-                      : std::filesystem::path(project);
+  std::filesystem::path folder = project.empty()
+                                     ? std::filesystem::path(path).parent_path()
+                                     : std::filesystem::path(project);
   std::error_code ec;
   std::filesystem::path abs = std::filesystem::absolute(
       folder.empty() ? std::filesystem::path(".") : folder, ec);
@@ -65,9 +65,12 @@ void PrintMessage(const engine::Message& m) {
 
 int ExitCodeOf(const engine::RunResult& r) {
   switch (r.status) {
-    case engine::RunStatus::Ok: return kExitOk;
-    case engine::RunStatus::DiagramError: return kExitUsage;
-    default: return kExitFailed;
+    case engine::RunStatus::Ok:
+      return kExitOk;
+    case engine::RunStatus::DiagramError:
+      return kExitUsage;
+    default:
+      return kExitFailed;
   }
 }
 

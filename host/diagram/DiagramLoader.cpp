@@ -25,7 +25,7 @@ int Diagram::FindBlock(const std::string& id) const {
 
 const std::vector<std::string>& KnownOptions() {
   static const std::vector<std::string> names = {
-      "_DRATE", "_SMPFRQ", "_BLKSZ", "_SMPSYM", "_Z0",
+      "_DRATE", "_SMPFRQ",   "_BLKSZ",   "_SMPSYM", "_Z0",
       "_TAMB",  "STOP_TIME", "ZERO_TOL", "_CTRFRQ"};
   return names;
 }
@@ -70,16 +70,23 @@ class Reader {
     Diagram d;
     d.file = m_file;
     if (!root.IsMap())
-      Fail(root.pos, "the diagram must be a mapping (metadata, options, "
-                     "variables, sweeps, blocks, connections)");
+      Fail(root.pos,
+           "the diagram must be a mapping (metadata, options, "
+           "variables, sweeps, blocks, connections)");
     for (const auto& [key, value] : root.entries) {
       const std::string& k = key.value;
-      if (k == "metadata") ReadMetadata(value, d);
-      else if (k == "options") ReadNamed(value, d.options, true);
-      else if (k == "variables") ReadNamed(value, d.variables, false);
-      else if (k == "sweeps") ReadSweeps(value, d);
-      else if (k == "blocks") ReadBlocks(value, d);
-      else if (k == "connections") ReadConnections(value, d);
+      if (k == "metadata")
+        ReadMetadata(value, d);
+      else if (k == "options")
+        ReadNamed(value, d.options, true);
+      else if (k == "variables")
+        ReadNamed(value, d.variables, false);
+      else if (k == "sweeps")
+        ReadSweeps(value, d);
+      else if (k == "blocks")
+        ReadBlocks(value, d);
+      else if (k == "connections")
+        ReadConnections(value, d);
       else
         Fail(key.pos, "unknown section '" + k +
                           "' (expected metadata, options, variables, sweeps, "
@@ -107,8 +114,9 @@ class Reader {
     for (const auto& [key, value] : n.entries) {
       if (key.value == "format") {
         if (!value.IsScalar() || !value.plain || value.value != "1")
-          Fail(value.pos, "unsupported diagram format (this program reads "
-                          "format 1)");
+          Fail(value.pos,
+               "unsupported diagram format (this program reads "
+               "format 1)");
       } else if (key.value == "description") {
         d.description = Scalar(value, "description");
       } else {
@@ -119,8 +127,8 @@ class Reader {
   }
 
   static bool IsIdentifier(const std::string& s) {
-    if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) ||
-                       s[0] == '_'))
+    if (s.empty() ||
+        !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_'))
       return false;
     for (char c : s)
       if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_'))
@@ -152,19 +160,20 @@ class Reader {
         if (std::find(known.begin(), known.end(), name) == known.end()) {
           std::string list;
           for (const auto& k : known) list += (list.empty() ? "" : ", ") + k;
-          Fail(key.pos, "unknown system option '" + name + "' (known: " +
-                            list + ")");
+          Fail(key.pos,
+               "unknown system option '" + name + "' (known: " + list + ")");
         }
       } else if (std::find(KnownOptions().begin(), KnownOptions().end(),
                            name) != KnownOptions().end()) {
-        Fail(key.pos, "'" + name + "' is a system option; set it under options");
+        Fail(key.pos,
+             "'" + name + "' is a system option; set it under options");
       } else if (!IsIdentifier(name) || name[0] == '_') {
         Fail(key.pos, "variable name '" + name +
                           "' must be a name of letters, digits and '_' not "
                           "starting with '_'");
       }
-      out.push_back({name, ExpressionText(value, "'" + name + "'"),
-                     TextPos(value)});
+      out.push_back(
+          {name, ExpressionText(value, "'" + name + "'"), TextPos(value)});
     }
   }
 
@@ -178,8 +187,10 @@ class Reader {
       const YamlNode* var = nullptr;
       const YamlNode* values = nullptr;
       for (const auto& [key, value] : s.entries) {
-        if (key.value == "variable") var = &value;
-        else if (key.value == "values") values = &value;
+        if (key.value == "variable")
+          var = &value;
+        else if (key.value == "values")
+          values = &value;
         else
           Fail(key.pos, "unknown sweep entry '" + key.value +
                             "' (expected variable or values)");
@@ -198,18 +209,23 @@ class Reader {
     if (!n.IsSequence()) Fail(n.pos, "blocks must be a list");
     for (const YamlNode& b : n.items) {
       if (!b.IsMap())
-        Fail(b.pos, "a block must be a mapping {id: ..., type: ..., "
-                    "params: {...}}");
+        Fail(b.pos,
+             "a block must be a mapping {id: ..., type: ..., "
+             "params: {...}}");
       Block blk;
       blk.pos = b.pos;
       const YamlNode* params = nullptr;
       for (const auto& [key, value] : b.entries) {
-        if (key.value == "id") blk.id = Scalar(value, "the block id");
-        else if (key.value == "type") blk.type = Scalar(value, "the block type");
-        else if (key.value == "params") params = &value;
+        if (key.value == "id")
+          blk.id = Scalar(value, "the block id");
+        else if (key.value == "type")
+          blk.type = Scalar(value, "the block type");
+        else if (key.value == "params")
+          params = &value;
         else
-          Fail(key.pos, "unknown block entry '" + key.value +
-                            "' (expected id, type or params)",
+          Fail(key.pos,
+               "unknown block entry '" + key.value +
+                   "' (expected id, type or params)",
                blk.id);
       }
       if (blk.id.empty()) Fail(b.pos, "a block needs an id");
@@ -250,8 +266,9 @@ class Reader {
       const YamlNode* type = nullptr;
       if (c.IsSequence()) {
         if (c.items.size() != 4 && c.items.size() != 5)
-          Fail(c.pos, "a connection is [from block, output, to block, input] "
-                      "or the same with a data type last");
+          Fail(c.pos,
+               "a connection is [from block, output, to block, input] "
+               "or the same with a data type last");
         con.from = Scalar(c.items[0], "a block id");
         con.fromNode = Scalar(c.items[1], "a node");
         con.to = Scalar(c.items[2], "a block id");
@@ -260,11 +277,16 @@ class Reader {
       } else if (c.IsMap()) {
         for (const auto& [key, value] : c.entries) {
           const std::string& k = key.value;
-          if (k == "from") con.from = Scalar(value, "a block id");
-          else if (k == "output") con.fromNode = Scalar(value, "a node");
-          else if (k == "to") con.to = Scalar(value, "a block id");
-          else if (k == "input") con.toNode = Scalar(value, "a node");
-          else if (k == "type") type = &value;
+          if (k == "from")
+            con.from = Scalar(value, "a block id");
+          else if (k == "output")
+            con.fromNode = Scalar(value, "a node");
+          else if (k == "to")
+            con.to = Scalar(value, "a block id");
+          else if (k == "input")
+            con.toNode = Scalar(value, "a node");
+          else if (k == "type")
+            type = &value;
           else
             Fail(key.pos, "unknown connection entry '" + k +
                               "' (expected from, output, to, input, type)");
@@ -277,9 +299,12 @@ class Reader {
       }
       if (type) {
         const std::string& t = Scalar(*type, "a data type");
-        if (t == "real") con.dataType = DataType::Real;
-        else if (t == "complex") con.dataType = DataType::Complex;
-        else if (t == "digital") con.dataType = DataType::Digital;
+        if (t == "real")
+          con.dataType = DataType::Real;
+        else if (t == "complex")
+          con.dataType = DataType::Complex;
+        else if (t == "digital")
+          con.dataType = DataType::Digital;
         else
           Fail(type->pos, "unknown data type '" + t +
                               "' (expected real, complex or digital)");
@@ -293,15 +318,20 @@ class Reader {
 
 const char* TypeWord(int32_t t) {
   switch (t) {
-    case DataType::Real: return "real";
-    case DataType::Digital: return "digital";
-    case DataType::Complex: return "complex";
-    default: return "undetermined";
+    case DataType::Real:
+      return "real";
+    case DataType::Digital:
+      return "digital";
+    case DataType::Complex:
+      return "complex";
+    default:
+      return "undetermined";
   }
 }
 
 std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : s)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
 }
 
@@ -378,8 +408,9 @@ void CheckDiagram(Diagram& d) {
         std::string list;
         for (const auto& pv : rec.params)
           list += (list.empty() ? "" : ", ") + platform::ToUtf8(pv.name);
-        fail(p.namePos, b.id, "unknown parameter '" + p.name + "' of " + b.type +
-                              " (parameters: " + list + ")");
+        fail(p.namePos, b.id,
+             "unknown parameter '" + p.name + "' of " + b.type +
+                 " (parameters: " + list + ")");
       }
     }
     std::vector<BlockParam> ordered;
@@ -399,15 +430,18 @@ void CheckDiagram(Diagram& d) {
         fail(p.namePos, b.id, "parameter " + p.name + " given twice");
       if (pv.type == ParamType::Id) {
         if (p.given && p.text != b.id)
-          fail(p.namePos, b.id, "parameter " + p.name +
-                                    " is the block's id; set it with 'id'");
+          fail(p.namePos, b.id,
+               "parameter " + p.name + " is the block's id; set it with 'id'");
         p.text = b.id;
         p.dataFile = false;
       } else if (p.dataFile) {
-        if (pv.type != ParamType::Expression && !(pv.attributes & kParamAttrDataFile))
-          fail(p.pos, b.id, "parameter " + p.name + " does not take a data file");
-        if (p.text.empty()) fail(p.pos, b.id, "parameter " + p.name +
-                                                  ": the data file has no name");
+        if (pv.type != ParamType::Expression &&
+            !(pv.attributes & kParamAttrDataFile))
+          fail(p.pos, b.id,
+               "parameter " + p.name + " does not take a data file");
+        if (p.text.empty())
+          fail(p.pos, b.id,
+               "parameter " + p.name + ": the data file has no name");
       } else {
         if (pv.type == ParamType::Enum) {
           // A choice may be written as its text.
@@ -420,6 +454,26 @@ void CheckDiagram(Diagram& d) {
       ordered.push_back(std::move(p));
     }
     b.params = std::move(ordered);
+  }
+  // Names as the file reader checks them, for diagrams built in code.
+  std::set<std::string> names;
+  for (const NamedText& o : d.options) {
+    if (std::find(KnownOptions().begin(), KnownOptions().end(), o.name) ==
+        KnownOptions().end())
+      fail(o.pos, "", "unknown system option '" + o.name + "'");
+    if (!names.insert(o.name).second)
+      fail(o.pos, "", "option " + o.name + " is set twice");
+  }
+  for (const NamedText& v : d.variables) {
+    bool ok = !v.name.empty() && v.name[0] != '_' &&
+              !std::isdigit(static_cast<unsigned char>(v.name[0]));
+    for (char c : v.name)
+      ok = ok && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
+    if (!ok || names.count(v.name) ||
+        std::find(KnownOptions().begin(), KnownOptions().end(), v.name) !=
+            KnownOptions().end())
+      fail(v.pos, "", "'" + v.name + "' cannot name a variable");
+    names.insert(v.name);
   }
   for (const NamedText& o : d.options)
     CheckExpression(d.file, "", "option " + o.name, o.text, o.pos);
@@ -439,31 +493,34 @@ void CheckDiagram(Diagram& d) {
     c.toBlock = static_cast<size_t>(to);
     c.fromIndex = ResolveNode(fr, c.fromNode);
     if (c.fromIndex < 0 || fr.nodes[c.fromIndex].kind != NodeKind::Output)
-      fail(c.pos, c.from, "'" + c.fromNode + "' is not an output of " +
-                              c.from + " (" + platform::ToUtf8(fr.name) +
-                              "; outputs: " + NodeList(fr, NodeKind::Output) +
-                              ")");
+      fail(c.pos, c.from,
+           "'" + c.fromNode + "' is not an output of " + c.from + " (" +
+               platform::ToUtf8(fr.name) +
+               "; outputs: " + NodeList(fr, NodeKind::Output) + ")");
     c.toIndex = ResolveNode(tr, c.toNode);
     if (c.toIndex < 0 || tr.nodes[c.toIndex].kind != NodeKind::Input)
-      fail(c.pos, c.to, "'" + c.toNode + "' is not an input of " + c.to +
-                            " (" + platform::ToUtf8(tr.name) + "; inputs: " +
-                            NodeList(tr, NodeKind::Input) + ")");
+      fail(c.pos, c.to,
+           "'" + c.toNode + "' is not an input of " + c.to + " (" +
+               platform::ToUtf8(tr.name) +
+               "; inputs: " + NodeList(tr, NodeKind::Input) + ")");
     if (!fedInputs.insert({c.toBlock, c.toIndex}).second)
-      fail(c.pos, c.to, "input '" + platform::ToUtf8(tr.nodes[c.toIndex].name) +
-                            "' is connected twice");
+      fail(c.pos, c.to,
+           "input '" + platform::ToUtf8(tr.nodes[c.toIndex].name) +
+               "' is connected twice");
     int32_t ot = fr.nodes[c.fromIndex].dataType;
     int32_t it = tr.nodes[c.toIndex].dataType;
     if (ot && it && ot != it)
-      fail(c.pos, c.to, std::string("incompatible data types: ") + c.from +
-                            " '" + platform::ToUtf8(fr.nodes[c.fromIndex].name) +
-                            "' outputs " + TypeWord(ot) + ", " + c.to + " '" +
-                            platform::ToUtf8(tr.nodes[c.toIndex].name) +
-                            "' takes " + TypeWord(it));
+      fail(c.pos, c.to,
+           std::string("incompatible data types: ") + c.from + " '" +
+               platform::ToUtf8(fr.nodes[c.fromIndex].name) + "' outputs " +
+               TypeWord(ot) + ", " + c.to + " '" +
+               platform::ToUtf8(tr.nodes[c.toIndex].name) + "' takes " +
+               TypeWord(it));
     int32_t fixed = ot ? ot : it;
     if (c.dataType && fixed && c.dataType != fixed)
-      fail(c.pos, c.to, std::string("the connection is stated ") +
-                            TypeWord(c.dataType) + " but its nodes carry " +
-                            TypeWord(fixed));
+      fail(c.pos, c.to,
+           std::string("the connection is stated ") + TypeWord(c.dataType) +
+               " but its nodes carry " + TypeWord(fixed));
   }
 }
 
@@ -482,8 +539,9 @@ Diagram ParseDiagram(const std::string& yamlText, const std::string& name) {
 Diagram LoadDiagram(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in)
-    throw DiagramError(path, {}, "",
-                       std::string("cannot open the file: ") + std::strerror(errno));
+    throw DiagramError(
+        path, {}, "",
+        std::string("cannot open the file: ") + std::strerror(errno));
   std::string text;
   char buf[65536];
   while (in.read(buf, sizeof buf) || in.gcount() > 0) {

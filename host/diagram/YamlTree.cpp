@@ -54,7 +54,8 @@ class TreeBuilder : public YAML::EventHandler {
     Close();
   }
   void OnSequenceStart(const YAML::Mark& mark, const std::string&,
-                       YAML::anchor_t anchor, YAML::EmitterStyle::value) override {
+                       YAML::anchor_t anchor,
+                       YAML::EmitterStyle::value) override {
     CheckAnchor(mark, anchor);
     Open(mark).kind = YamlNode::Kind::Sequence;
   }
@@ -83,9 +84,9 @@ class TreeBuilder : public YAML::EventHandler {
 
   YamlNode& Open(const YAML::Mark& mark) {
     if (++m_count > kMaxNodes)
-      throw YamlError("the diagram has more than " + std::to_string(kMaxNodes) +
-                          " items",
-                      PosOf(mark));
+      throw YamlError(
+          "the diagram has more than " + std::to_string(kMaxNodes) + " items",
+          PosOf(mark));
     if (static_cast<int>(m_stack.size()) >= kMaxDepth)
       throw YamlError("the diagram nests deeper than " +
                           std::to_string(kMaxDepth) + " levels",
@@ -94,8 +95,7 @@ class TreeBuilder : public YAML::EventHandler {
     bool isKey = false;
     if (m_stack.empty()) {
       if (started)
-        throw YamlError("a diagram file holds one document only",
-                        PosOf(mark));
+        throw YamlError("a diagram file holds one document only", PosOf(mark));
       started = true;
       n = &root;
     } else {

@@ -47,9 +47,12 @@ bool Value::IsInteger() const {
 
 size_t Value::Count() const {
   switch (kind) {
-    case Kind::Undefined: return 0;
-    case Kind::Text: return 1;
-    default: return items.size();
+    case Kind::Undefined:
+      return 0;
+    case Kind::Text:
+      return 1;
+    default:
+      return items.size();
   }
 }
 
@@ -73,9 +76,12 @@ std::string ComplexText(std::complex<double> c) {
 
 std::string Value::ToString() const {
   switch (kind) {
-    case Kind::Undefined: return "";
-    case Kind::Text: return QuoteText(text);
-    case Kind::Number: return ComplexText(items[0]);
+    case Kind::Undefined:
+      return "";
+    case Kind::Text:
+      return QuoteText(text);
+    case Kind::Number:
+      return ComplexText(items[0]);
     case Kind::Vector: {
       std::string s = "{";
       for (size_t i = 0; i < items.size(); ++i)
@@ -400,12 +406,12 @@ Cplx FnDbToLin(Cplx c) { return {std::pow(10.0, c.real() / 10.0), 0.0}; }
 
 const std::map<std::string, Fn1>& Functions() {
   static const std::map<std::string, Fn1> fns = {
-      {"sqrt", FnSqrt},   {"log10", FnLog10}, {"log", FnLog},
-      {"ln", FnLog},      {"exp", FnExp},     {"abs", FnAbs},
-      {"sin", FnSin},     {"cos", FnCos},     {"tan", FnTan},
-      {"atan", FnAtan},   {"real", FnReal},   {"imag", FnImag},
-      {"angle", FnAngle}, {"conj", FnConj},   {"floor", FnFloor},
-      {"ceil", FnCeil},   {"round", FnRound}, {"db", FnDb},
+      {"sqrt", FnSqrt},      {"log10", FnLog10}, {"log", FnLog},
+      {"ln", FnLog},         {"exp", FnExp},     {"abs", FnAbs},
+      {"sin", FnSin},        {"cos", FnCos},     {"tan", FnTan},
+      {"atan", FnAtan},      {"real", FnReal},   {"imag", FnImag},
+      {"angle", FnAngle},    {"conj", FnConj},   {"floor", FnFloor},
+      {"ceil", FnCeil},      {"round", FnRound}, {"db", FnDb},
       {"dbtolin", FnDbToLin}};
   return fns;
 }
@@ -413,7 +419,8 @@ const std::map<std::string, Fn1>& Functions() {
 Value Eval(const Node& n, const NameLookup& lookup) {
   using Op = Node::Op;
   switch (n.op) {
-    case Op::Literal: return n.literal;
+    case Op::Literal:
+      return n.literal;
     case Op::Name: {
       if (lookup) {
         if (std::optional<Value> v = lookup(n.name)) return *v;
@@ -424,9 +431,9 @@ Value Eval(const Node& n, const NameLookup& lookup) {
     }
     case Op::Call: {
       auto it = Functions().find(n.name);
-      if (it == Functions().end()) FailAt(n, "unknown function '" + n.name + "'");
-      if (n.args.size() != 1)
-        FailAt(n, n.name + "() takes one argument");
+      if (it == Functions().end())
+        FailAt(n, "unknown function '" + n.name + "'");
+      if (n.args.size() != 1) FailAt(n, n.name + "() takes one argument");
       Value a = Eval(*n.args[0], lookup);
       if (a.IsUndefined()) return a;
       const auto& x = Numbers(n, a, (n.name + "()").c_str());
@@ -448,7 +455,8 @@ Value Eval(const Node& n, const NameLookup& lookup) {
       if (a.IsUndefined()) return a;
       Numbers(n, a, "negation");
       // -(x + 0j) stays on the real axis (no -0j for the branch cuts).
-      for (auto& c : a.items) c = Cplx(-c.real(), c.imag() == 0.0 ? 0.0 : -c.imag());
+      for (auto& c : a.items)
+        c = Cplx(-c.real(), c.imag() == 0.0 ? 0.0 : -c.imag());
       return a;
     }
     case Op::Add:
@@ -464,7 +472,8 @@ Value Eval(const Node& n, const NameLookup& lookup) {
       if (a.IsUndefined() || b.IsUndefined()) return Value::Undefined();
       switch (n.op) {
         case Op::Add:
-          return Elementwise(n, a, b, "sum", [](Cplx x, Cplx y) { return x + y; });
+          return Elementwise(n, a, b, "sum",
+                             [](Cplx x, Cplx y) { return x + y; });
         case Op::Sub:
           return Elementwise(n, a, b, "difference",
                              [](Cplx x, Cplx y) { return x - y; });

@@ -1,4 +1,4 @@
-//===- Expression.h - Parameter expressions -------------------*- C++ -*-===//
+//===- Expression.h - Parameter expressions ---------------------*- C++ -*-===//
 //
 // Parameter values, system options and diagram variables are expression
 // texts. The grammar, from lowest to highest precedence:
@@ -46,7 +46,9 @@ struct Value {
 
   bool IsUndefined() const { return kind == Kind::Undefined; }
   bool IsText() const { return kind == Kind::Text; }
-  bool IsNumeric() const { return kind == Kind::Number || kind == Kind::Vector; }
+  bool IsNumeric() const {
+    return kind == Kind::Number || kind == Kind::Vector;
+  }
   /// True when every element has imaginary part 0.
   bool IsReal() const;
   /// True when every element is a whole number.

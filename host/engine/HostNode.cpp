@@ -1,123 +1,7 @@
-//===- HostNode.cpp - Data nodes, ports and input FIFOs -------------------===//
-#include <algorithm>
-#include <cstring>
-
+//===- HostNode.cpp - Data nodes and their ports --------------------------===//
 #include "engine/RunState.h"
 
 namespace zol::engine {
-
-// --- PropertyList ---
-
-void PropertyList::Set(const char* name, const double* values, int32_t count) {
-  if (!name) {
-    complete = true;
-    return;
-  }
-  std::vector<double> v;
-  if (values && count > 0) v.assign(values, values + count);
-  for (Entry& e : entries)
-    if (e.name == name) {
-      e.values = std::move(v);
-      return;
-    }
-  entries.push_back({name, std::move(v)});
-}
-
-const PropertyList::Entry* PropertyList::Find(const char* name) const {
-  for (const Entry& e : entries)
-    if (e.name == name) return &e;
-  return nullptr;
-}
-
-// --- SampleFifo ---
-//
-// m_data holds samples [0, Size()); m_next is the next sample (or block
-// start) to become current. At least m_past samples are kept before the
-// current one; the front is dropped once it is large enough to be worth
-// moving, so a long run keeps its memory bounded by the limit.
-
-void SampleFifo::Configure(int width, int32_t pastGuard, int32_t futureGuard,
-                           int32_t blockSize, size_t limit) {
-  m_width = width < 1 ? 1 : width;
-  m_past = std::max<int32_t>(pastGuard, 0);
-  m_future = std::max<int32_t>(futureGuard, 0);
-  m_blockSize = std::max<int32_t>(blockSize, 0);
-  m_limit = std::max<size_t>(limit, static_cast<size_t>(m_blockSize + m_future) + 1);
-  Reset();
-}
-
-void SampleFifo::Reset() {
-  m_data.assign(static_cast<size_t>(m_past) * m_width, 0.0);
-  m_count = static_cast<size_t>(m_past);
-  m_next = static_cast<size_t>(m_past);
-  m_hasCurrent = false;
-  m_current = 0;
-  m_dropped = 0;
-}
-
-size_t SampleFifo::Append(const double* samples, size_t count) {
-  size_t room = Waiting() >= m_limit ? 0 : m_limit - Waiting();
-  size_t take = std::min(room, count);
-  Compact();
-  m_data.insert(m_data.end(), samples, samples + take * m_width);
-  m_count += take;
-  m_dropped += count - take;
-  return take;
-}
-
-int32_t SampleFifo::Available() const {
-  size_t w = Waiting();
-  size_t f = static_cast<size_t>(m_future);
-  size_t a = w > f ? w - f : 0;
-  return static_cast<int32_t>(std::min<size_t>(a, INT32_MAX));
-}
-
-size_t SampleFifo::Take(double* out, size_t max) {
-  size_t n = std::min(static_cast<size_t>(Available()), max);
-  if (n == 0) return 0;
-  std::copy(m_data.begin() + m_next * m_width,
-            m_data.begin() + (m_next + n) * m_width, out);
-  m_next += n;
-  m_current = m_next - 1;
-  m_hasCurrent = true;
-  return n;
-}
-
-bool SampleFifo::BlockReady() const {
-  return Waiting() >= static_cast<size_t>(m_blockSize + m_future);
-}
-
-bool SampleFifo::AdvanceBlock() {
-  if (!BlockReady()) return false;
-  m_current = m_next;
-  m_next += static_cast<size_t>(m_blockSize);
-  m_hasCurrent = true;
-  return true;
-}
-
-const double* SampleFifo::Block() const {
-  if (!m_hasCurrent) return nullptr;
-  return m_data.data() + m_current * m_width;
-}
-
-void SampleFifo::Discard() {
-  // The waiting samples go; the current sample and its past stay readable.
-  m_data.resize(m_next * m_width);
-  m_count = m_next;
-}
-
-void SampleFifo::Compact() {
-  // Keep the current sample (or block) and its past guard.
-  size_t keepFrom = m_hasCurrent ? m_current : m_next;
-  keepFrom = keepFrom > static_cast<size_t>(m_past) ? keepFrom - m_past : 0;
-  if (keepFrom < 4096 || keepFrom * 2 < Size()) return;
-  m_data.erase(m_data.begin(), m_data.begin() + keepFrom * m_width);
-  m_count -= keepFrom;
-  m_next -= keepFrom;
-  m_current -= m_hasCurrent ? keepFrom : 0;
-}
-
-// --- HostNode ---
 
 HostNode::HostNode(HostBlock& b, int idx, int32_t k, int32_t io)
     : block(b), index(idx), kind(k), ioIndex(io) {}
@@ -203,8 +87,7 @@ HRESULT HostNode::PropertiesUnavailable() {
   // available even while its lists are incomplete.
   if (!Connected()) return 1;
   bool relax = block.run.LoopsRelaxed();
-  if (IsInput())
-    return source->own.complete || (loopClosing && relax) ? 0 : 1;
+  if (IsInput()) return source->own.complete || (loopClosing && relax) ? 0 : 1;
   for (const HostNode* s : sinks)
     if (!s->own.complete && !(s->loopClosing && relax)) return 1;
   return 0;
@@ -266,7 +149,7 @@ void HostNode::Deliver(const double* samples, size_t count) {
               " samples and is full; further samples are dropped");
     }
   }
-  block.run.NoteSamples(*this, count);
+  delivered += count;
 }
 
 // --- ports ---
@@ -314,7 +197,9 @@ HRESULT HostInputPort::GetBlock(const double** block) {
   return *block ? S_OK : E_FAIL;
 }
 
-HRESULT HostInputPort::Advance() { return m_node.fifo.Advance() ? S_OK : S_FALSE; }
+HRESULT HostInputPort::Advance() {
+  return m_node.fifo.Advance() ? S_OK : S_FALSE;
+}
 
 HRESULT HostInputPort::ReadSamples(double* out, int32_t maxCount,
                                    int32_t* count) {
@@ -357,8 +242,10 @@ HRESULT HostOutputPort::SetupBlockBuffering(int32_t samplesPerPass,
 HRESULT HostOutputPort::Put(const double* sample, int32_t) {
   if (!sample) return E_POINTER;
   if (!m_node.outFifoMode) return E_FAIL;
-  if (IsFull() != S_OK) return S_FALSE;
-  m_node.Deliver(sample, 1);
+  for (const HostNode* in : m_node.sinks)
+    if (in->fifo.Full()) return S_FALSE;
+  for (HostNode* in : m_node.sinks) in->fifo.AppendOne(sample);
+  ++m_node.delivered;
   return S_OK;
 }
 
@@ -385,7 +272,8 @@ HRESULT HostOutputPort::PutSamples(const double* samples, int32_t count,
   if (count > 0 && !samples) return E_POINTER;
   if (!m_node.outFifoMode) return E_FAIL;
   size_t room = static_cast<size_t>(count);
-  for (const HostNode* in : m_node.sinks) room = std::min(room, in->fifo.Room());
+  for (const HostNode* in : m_node.sinks)
+    room = std::min(room, in->fifo.Room());
   m_node.Deliver(samples, room);
   if (taken) *taken = static_cast<int32_t>(room);
   return room == static_cast<size_t>(count) ? S_OK : S_FALSE;

@@ -20,10 +20,14 @@ namespace {
 
 const char* TypeWord(int32_t t) {
   switch (t) {
-    case DataType::Real: return "real";
-    case DataType::Digital: return "digital";
-    case DataType::Complex: return "complex";
-    default: return "undetermined";
+    case DataType::Real:
+      return "real";
+    case DataType::Digital:
+      return "digital";
+    case DataType::Complex:
+      return "complex";
+    default:
+      return "undetermined";
   }
 }
 
@@ -37,217 +41,7 @@ bool IsKnownOption(const std::string& name) {
   return std::find(k.begin(), k.end(), name) != k.end();
 }
 
-/// Queues hold at most this many values; a reader that never reads must
-/// not make a long run grow without bound.
-constexpr size_t kQueueLimit = size_t{1} << 24;
-
 }  // namespace
-
-// --- HostCktDescription ---
-
-HRESULT HostCktDescription::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  if (iid == IID_IUnknown || iid == IID_IKCktDescription) {
-    *out = static_cast<IKCktDescription*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *out = nullptr;
-  return E_NOINTERFACE;
-}
-
-HRESULT HostCktDescription::GetSystemOption(const char* name, double* value,
-                                            int32_t) {
-  if (!name || !value) return E_POINTER;
-  std::optional<double> v = m_run.OptionValue(name);
-  if (!v) return E_FAIL;
-  *value = *v;
-  return S_OK;
-}
-
-HRESULT HostCktDescription::GetDataFilePath(const wchar_t* path,
-                                            wchar_t* buffer, int32_t size) {
-  if (!path || !buffer || size < 1) return E_POINTER;
-  std::string p = platform::ToUtf8(path);
-  for (char& c : p)
-    if (c == '\\') c = '/';
-  std::string folder = m_run.ProjectFolder();
-  if (folder.empty()) {
-    char cwd[4096];
-    folder = getcwd(cwd, sizeof cwd) ? cwd : ".";
-  }
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  std::string full;
-  if (p.rfind("$PRJ", 0) == 0 && (p.size() == 4 || p[4] == '/')) {
-    std::string rest = p.size() > 5 ? p.substr(5) : "";
-    full = rest.empty() ? folder : folder + "/" + rest;
-  } else if (!p.empty() && p[0] == '/') {
-    full = p;
-  } else {
-    full = p.empty() ? folder : folder + "/" + p;
-  }
-  // "dir/." names the folder itself.
-  while (full.size() > 2 && full.compare(full.size() - 2, 2, "/.") == 0)
-    full.resize(full.size() - 2);
-  std::wstring w = platform::FromUtf8(full);
-  if (static_cast<int32_t>(w.size()) >= size) return E_FAIL;
-  std::copy(w.begin(), w.end(), buffer);
-  buffer[w.size()] = L'\0';
-  return S_OK;
-}
-
-// --- HostPipe ---
-
-HRESULT HostPipe::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  if (iid == IID_IUnknown || iid == IID_IKSysDataPipe) {
-    *out = static_cast<IKSysDataPipe*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *out = nullptr;
-  return E_NOINTERFACE;
-}
-
-RegisterData::DataSet& HostPipe::Set() {
-  RegisterData& r = m_run.Registers()[m_target];
-  int index = m_selected >= 0 ? m_selected : m_run.CurrentSweepPoint();
-  auto it = std::lower_bound(
-      r.sets.begin(), r.sets.end(), index,
-      [](const RegisterData::DataSet& s, int i) { return s.index < i; });
-  if (it != r.sets.end() && it->index == index) return *it;
-  RegisterData::DataSet s;
-  s.index = index;
-  s.sweep = m_run.SweepAt(index);
-  return *r.sets.insert(it, std::move(s));
-}
-
-HRESULT HostPipe::SetFormat(int32_t format) {
-  if (m_role == Role::Register) m_run.Registers()[m_target].format = format;
-  return S_OK;
-}
-
-HRESULT HostPipe::SetUnitKind(int32_t unitKind) {
-  if (m_role == Role::Register) m_run.Registers()[m_target].unitKind = unitKind;
-  return S_OK;
-}
-
-HRESULT HostPipe::Begin() {
-  if (m_role == Role::Register) {
-    RegisterData::DataSet& s = Set();
-    s.values.clear();
-    s.row.clear();
-    s.named.clear();
-  }
-  return S_OK;
-}
-
-HRESULT HostPipe::Write(int32_t count, const double* values,
-                        int32_t* available) {
-  if (m_role == Role::QueueReader) {
-    if (!available) return E_POINTER;
-    size_t n = m_run.Queues()[m_target].values.size();
-    *available = static_cast<int32_t>(std::min<size_t>(n, INT32_MAX));
-    return S_OK;
-  }
-  if (count < 0) return E_FAIL;
-  if (count > 0 && !values) return E_POINTER;
-  if (m_role == Role::Register) {
-    auto& v = Set().values;
-    v.insert(v.end(), values, values + count);
-    return S_OK;
-  }
-  QueueData& q = m_run.Queues()[m_target];
-  size_t room = q.values.size() >= kQueueLimit ? 0 : kQueueLimit - q.values.size();
-  size_t take = std::min(room, static_cast<size_t>(count));
-  q.values.insert(q.values.end(), values, values + take);
-  if (take < static_cast<size_t>(count)) {
-    q.dropped += static_cast<size_t>(count) - take;
-    if (!q.overflowReported) {
-      q.overflowReported = true;
-      m_run.AddMessage("", true, "data queue " + q.name +
-                                     " is full (nobody reads it); further "
-                                     "values are dropped");
-    }
-  }
-  return S_OK;
-}
-
-HRESULT HostPipe::Read(int32_t count, double* out, int32_t) {
-  if (m_role != Role::QueueReader) return E_NOTIMPL;
-  if (count < 0) return E_FAIL;
-  if (count > 0 && !out) return E_POINTER;
-  auto& v = m_run.Queues()[m_target].values;
-  if (v.size() < static_cast<size_t>(count)) return S_FALSE;
-  std::copy(v.begin(), v.begin() + count, out);
-  v.erase(v.begin(), v.begin() + count);
-  return S_OK;
-}
-
-HRESULT HostPipe::WriteNamed(const char* name, const double* values,
-                             int32_t count) {
-  if (m_role != Role::Register) return E_NOTIMPL;
-  if (!name || (count > 0 && !values)) return E_POINTER;
-  if (count < 0) return E_FAIL;
-  auto& named = Set().named;
-  std::vector<double> v(values, values + count);
-  for (auto& [n, vals] : named)
-    if (n == name) {
-      vals = std::move(v);
-      return S_OK;
-    }
-  named.emplace_back(name, std::move(v));
-  return S_OK;
-}
-
-HRESULT HostPipe::SetValue(int32_t index, double value) {
-  if (m_role != Role::Register) return E_NOTIMPL;
-  if (index < 0) return E_FAIL;
-  auto& row = Set().row;
-  if (static_cast<size_t>(index) >= row.size())
-    row.resize(static_cast<size_t>(index) + 1, DBL_MAX);
-  row[index] = value;
-  return S_OK;
-}
-
-HRESULT HostPipe::SelectDataSet(const int32_t* position) {
-  if (!position) return E_POINTER;
-  if (m_role != Role::Register) return E_NOTIMPL;
-  if (position[1] < 0) return E_FAIL;
-  m_selected = position[1];
-  Set();
-  return S_OK;
-}
-
-// --- HostSweepCollector ---
-
-HRESULT HostSweepCollector::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  if (iid == IID_IUnknown || iid == IID_IKSysSweepCollector) {
-    *out = static_cast<IKSysSweepCollector*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *out = nullptr;
-  return E_NOINTERFACE;
-}
-
-HRESULT HostSweepCollector::BeginSweep(const char* variable, int32_t, int32_t,
-                                       const char* blockId, const char*) {
-  if (!variable) return E_POINTER;
-  m_run.BeginDeclaredSweep(variable, blockId ? blockId : "");
-  return S_OK;
-}
-
-HRESULT HostSweepCollector::AddValue(double value) {
-  m_run.AddDeclaredValue(value);
-  return S_OK;
-}
-
-HRESULT HostSweepCollector::EndSweep() {
-  m_run.EndDeclaredSweep();
-  return S_OK;
-}
 
 // --- RunState: the simulator interface ---
 
@@ -340,7 +134,8 @@ HRESULT RunState::CheckRun(IKSysSimModel*, const char** errorText) {
   return S_OK;
 }
 
-HRESULT RunState::OpenDataRegister(const char* id, int32_t, IKSysDataPipe** pipe) {
+HRESULT RunState::OpenDataRegister(const char* id, int32_t,
+                                   IKSysDataPipe** pipe) {
   if (!id || !pipe) return E_POINTER;
   size_t index = m_registers.size();
   for (size_t i = 0; i < m_registers.size(); ++i)
@@ -468,9 +263,10 @@ std::optional<Value> RunState::Lookup(const std::string& name) {
 Value RunState::EvaluateNamed(const diagram::NamedText& n,
                               const std::string& kind) {
   if (!m_evaluating.insert(n.name).second)
-    Fail(RunStatus::DiagramError,
-         DiagramMessage(m_d, n.pos, "",
-                        kind + " " + n.name + " is defined in terms of itself"));
+    Fail(
+        RunStatus::DiagramError,
+        DiagramMessage(m_d, n.pos, "",
+                       kind + " " + n.name + " is defined in terms of itself"));
   struct Guard {
     std::set<std::string>& s;
     std::string name;
@@ -481,8 +277,8 @@ Value RunState::EvaluateNamed(const diagram::NamedText& n,
   } catch (const ExpressionError& e) {
     diagram::SourcePos p = n.pos;
     if (p.column > 0 && e.Column() > 0) p.column += e.Column() - 1;
-    std::string where = kind == "--set" ? "--set " + n.name
-                                        : kind + " " + n.name;
+    std::string where =
+        kind == "--set" ? "--set " + n.name : kind + " " + n.name;
     Fail(RunStatus::DiagramError,
          kind == "--set" ? where + ": " + e.what()
                          : DiagramMessage(m_d, p, "", where + ": " + e.what()));
@@ -518,7 +314,8 @@ void RunState::CreateBlocks() {
     for (size_t n = 0; n < rv.nodes.size(); ++n) {
       const auto& nv = rv.nodes[n];
       int32_t io = nv.kind == NodeKind::Input ? inputs++ : outputs++;
-      auto node = std::make_unique<HostNode>(*b, static_cast<int>(n), nv.kind, io);
+      auto node =
+          std::make_unique<HostNode>(*b, static_cast<int>(n), nv.kind, io);
       node->dataType = nv.dataType;
       node->unitKind = nv.unitKind;
       b->nodes.push_back(std::move(node));
@@ -533,8 +330,8 @@ void RunState::CreateBlocks() {
     void* obj = nullptr;
     HRESULT hr = rec->CreateInstance(nullptr, IID_IKElectModel, &obj);
     if (FAILED(hr) || !obj)
-      Fail(RunStatus::Failed, db.id + ": the " + db.type +
-                                  " record could not create the block");
+      Fail(RunStatus::Failed,
+           db.id + ": the " + db.type + " record could not create the block");
     b->model = static_cast<IKElectModel*>(obj);
     void* sm = nullptr;
     if (FAILED(b->model->QueryInterface(IID_IKSysSimModel, &sm)) || !sm)
@@ -594,6 +391,19 @@ void RunState::ResolveDataTypes() {
   }
 }
 
+namespace {
+
+/// "must be one of 0 "Fast", 1 "Slow"" for an enumeration parameter.
+std::string ChoiceHint(const HostParameter& p) {
+  std::string s = "must be one of";
+  for (size_t i = 0; i < p.ChoiceCount(); ++i)
+    s += (i ? ", " : " ") + std::to_string(i) + " \"" +
+         platform::ToUtf8(p.Choice(i)) + "\"";
+  return s + " (the number or the text)";
+}
+
+}  // namespace
+
 void RunState::EvaluateParameters(int point, bool lenient) {
   m_sweepValues.clear();
   m_cache.clear();
@@ -609,7 +419,8 @@ void RunState::EvaluateParameters(int point, bool lenient) {
     for (const auto& s : m_d.sweeps) {
       // Before the sweeps are known: the first value of each diagram sweep.
       try {
-        Value v = Evaluate(s.values, [this](const std::string& x) { return Lookup(x); });
+        Value v = Evaluate(s.values,
+                           [this](const std::string& x) { return Lookup(x); });
         if (v.IsNumeric() && !v.items.empty())
           m_sweepValues[s.variable] = Value::Complex(v.items[0]);
         else if (!v.IsUndefined())
@@ -620,9 +431,22 @@ void RunState::EvaluateParameters(int point, bool lenient) {
       m_cache.clear();
     }
   }
+  if (!lenient) {
+    // System options are numbers (or left empty).
+    for (const auto& o : m_d.options) {
+      std::optional<Value> v = Lookup(o.name);
+      if (v && !v->IsUndefined() &&
+          (v->kind != Value::Kind::Number || !v->IsReal()))
+        Fail(RunStatus::DiagramError,
+             DiagramMessage(m_d, o.pos, "",
+                            "option " + o.name + " takes a real number (got " +
+                                v->ToString() + ")"));
+    }
+  }
   for (auto& b : m_blocks) {
     const diagram::Block& db = m_d.blocks[b->diagramIndex];
-    for (size_t i = 0; i < db.params.size() && i < b->paramList.params.size(); ++i) {
+    for (size_t i = 0; i < db.params.size() && i < b->paramList.params.size();
+         ++i) {
       const diagram::BlockParam& p = db.params[i];
       HostParameter& hp = *b->paramList.params[i];
       if (p.dataFile) {
@@ -636,7 +460,8 @@ void RunState::EvaluateParameters(int point, bool lenient) {
       Value v;
       std::string problem;
       try {
-        v = Evaluate(p.text, [this](const std::string& x) { return Lookup(x); });
+        v = Evaluate(p.text,
+                     [this](const std::string& x) { return Lookup(x); });
       } catch (const ExpressionError& e) {
         diagram::SourcePos pos = p.pos;
         if (pos.column > 0 && e.Column() > 0 &&
@@ -646,6 +471,11 @@ void RunState::EvaluateParameters(int point, bool lenient) {
           hp.Set(p.text, Value::Undefined(), false);
           continue;
         }
+        if (hp.type == ParamType::Enum)
+          Fail(RunStatus::DiagramError,
+               DiagramMessage(m_d, p.pos, db.id,
+                              "parameter " + p.name + " " + ChoiceHint(hp) +
+                                  " (got " + p.text + ")"));
         Fail(RunStatus::DiagramError,
              DiagramMessage(m_d, pos, db.id,
                             "parameter " + p.name + ": " + e.what()));
@@ -669,8 +499,7 @@ void RunState::EvaluateParameters(int point, bool lenient) {
           if (!v.IsUndefined() &&
               (v.kind != Value::Kind::Number || !v.IsInteger() ||
                v.items[0].real() < 0 || v.items[0].real() >= n))
-            problem = "must be a choice from 0 to " + std::to_string(n - 1) +
-                      " or a choice's text";
+            problem = ChoiceHint(hp);
           break;
         }
         case ParamType::FileName:
@@ -681,10 +510,10 @@ void RunState::EvaluateParameters(int point, bool lenient) {
       }
       if (!problem.empty() && !lenient)
         Fail(RunStatus::DiagramError,
-             DiagramMessage(m_d, p.pos, db.id,
-                            "parameter " + p.name + " " + problem + " (got " +
-                                (v.ToString().empty() ? "nothing" : v.ToString()) +
-                                ")"));
+             DiagramMessage(
+                 m_d, p.pos, db.id,
+                 "parameter " + p.name + " " + problem + " (got " +
+                     (v.ToString().empty() ? "nothing" : v.ToString()) + ")"));
       hp.Set(p.text, std::move(v), false);
     }
   }
@@ -738,12 +567,14 @@ void RunState::BuildSweeps() {
   for (const auto& s : m_d.sweeps) {
     Value v;
     try {
-      v = Evaluate(s.values, [this](const std::string& x) { return Lookup(x); });
+      v = Evaluate(s.values,
+                   [this](const std::string& x) { return Lookup(x); });
     } catch (const ExpressionError& e) {
       diagram::SourcePos p = s.pos;
       if (p.column > 0 && e.Column() > 0) p.column += e.Column() - 1;
       Fail(RunStatus::DiagramError,
-           DiagramMessage(m_d, p, "", "sweep of " + s.variable + ": " + e.what()));
+           DiagramMessage(m_d, p, "",
+                          "sweep of " + s.variable + ": " + e.what()));
     }
     SweepAxis axis{s.variable, {}, "the diagram"};
     if (v.IsNumeric())
@@ -752,8 +583,8 @@ void RunState::BuildSweeps() {
       axis.values.push_back(v);
     if (axis.values.empty())
       Fail(RunStatus::DiagramError,
-           DiagramMessage(m_d, s.pos, "", "the sweep of " + s.variable +
-                                              " has no values"));
+           DiagramMessage(m_d, s.pos, "",
+                          "the sweep of " + s.variable + " has no values"));
     for (const auto& a : m_axes)
       if (a.variable == s.variable)
         Fail(RunStatus::DiagramError,
@@ -770,9 +601,8 @@ void RunState::BuildSweeps() {
   }
   for (const auto& a : m_axes)
     if (m_overrides.count(a.variable))
-      Fail(RunStatus::DiagramError,
-           "--set " + a.variable + ": " + a.variable + " is swept (by " +
-               a.source + ")");
+      Fail(RunStatus::DiagramError, "--set " + a.variable + ": " + a.variable +
+                                        " is swept (by " + a.source + ")");
   m_points = 1;
   for (const auto& a : m_axes) {
     if (m_points > 1000000 / static_cast<int>(a.values.size()))
@@ -836,10 +666,6 @@ bool RunState::PathBack(const HostBlock& b, int from, int to) const {
   return false;
 }
 
-void RunState::NoteSamples(HostNode& output, size_t count) {
-  output.delivered += count;
-}
-
 double RunState::SimulatedTime() const {
   double t = -1.0;
   for (const auto& b : m_blocks) {
@@ -863,8 +689,8 @@ double RunState::SimulatedTime() const {
 void RunState::Call(HostBlock& b, HRESULT hr, const char* what) {
   if (SUCCEEDED(hr)) return;
   Fail(RunStatus::Failed,
-       b.id + ": " + (b.lastError.empty() ? std::string(what) + " failed"
-                                          : b.lastError));
+       b.id + ": " +
+           (b.lastError.empty() ? std::string(what) + " failed" : b.lastError));
 }
 
 void RunState::ClearPropertyLists() {
@@ -901,7 +727,8 @@ void RunState::Propagate(const char* phase) {
   std::string list;
   for (size_t i : m_order) {
     HostBlock* b = m_blocks[i].get();
-    if (std::find(incomplete.begin(), incomplete.end(), b) == incomplete.end() &&
+    if (std::find(incomplete.begin(), incomplete.end(), b) ==
+            incomplete.end() &&
         b->pendingMessage.empty())
       continue;
     list += (list.empty() ? "" : "; ") + b->id;
@@ -925,12 +752,19 @@ void RunState::ReportProgress(bool force) {
   p.sweepPoint = m_point + 1;
   p.sweepPoints = m_points;
   p.passes = m_passes;
-  for (const auto& b : m_blocks)
-    for (const auto& n : b->nodes)
-      if (!n->IsInput()) p.samples = std::max<uint64_t>(p.samples, n->delivered);
+  p.samples = PointSamples();
+  p.runSamples = m_doneSamples + p.samples;
   p.simulatedTime = std::max(0.0, SimulatedTime());
   p.elapsed = std::chrono::duration<double>(now - m_start).count();
   m_options.onProgress(p);
+}
+
+uint64_t RunState::PointSamples() const {
+  uint64_t most = 0;
+  for (const auto& b : m_blocks)
+    for (const auto& n : b->nodes)
+      if (!n->IsInput()) most = std::max<uint64_t>(most, n->delivered);
+  return most;
 }
 
 bool RunState::RunSweepPoint(int point) {
@@ -1009,8 +843,8 @@ void RunState::CleanupAll() {
     b.lastError.clear();
     if (FAILED(b.simModel->Cleanup()) && m_result.status == RunStatus::Ok) {
       m_result.status = RunStatus::Failed;
-      m_result.error = b.id + ": " +
-                       (b.lastError.empty() ? "Cleanup failed" : b.lastError);
+      m_result.error =
+          b.id + ": " + (b.lastError.empty() ? "Cleanup failed" : b.lastError);
     }
   }
 }
@@ -1038,7 +872,8 @@ std::vector<ConnectionProperties> RunState::ConnectionLists() const {
     ConnectionProperties cp;
     cp.from = c.from;
     cp.to = c.to;
-    if (c.fromBlock >= m_blocks.size() || c.toBlock >= m_blocks.size()) continue;
+    if (c.fromBlock >= m_blocks.size() || c.toBlock >= m_blocks.size())
+      continue;
     const HostNode& o = *m_blocks[c.fromBlock]->nodes[c.fromIndex];
     const HostNode& i = *m_blocks[c.toBlock]->nodes[c.toIndex];
     cp.fromNode = c.fromNode;
@@ -1062,8 +897,9 @@ RunResult RunState::Execute(bool passes) {
         if (v.name == name) known = true;
       if (!known)
         Fail(RunStatus::DiagramError,
-             "--set " + name + ": the diagram has no variable or system "
-                               "option of that name");
+             "--set " + name +
+                 ": the diagram has no variable or system "
+                 "option of that name");
       try {
         Parse(text);
       } catch (const ExpressionError& e) {
@@ -1076,10 +912,11 @@ RunResult RunState::Execute(bool passes) {
         if (!p.dataFile) continue;
         std::string path = ResolveDataFilePath(m_options.projectFolder, p.text);
         if (!std::ifstream(path))
-          Fail(RunStatus::DiagramError,
-               DiagramMessage(m_d, p.pos, b.id,
-                              "parameter " + p.name +
-                                  ": cannot open the data file '" + path + "'"));
+          Fail(
+              RunStatus::DiagramError,
+              DiagramMessage(m_d, p.pos, b.id,
+                             "parameter " + p.name +
+                                 ": cannot open the data file '" + path + "'"));
       }
     CreateBlocks();
     ResolveDataTypes();
@@ -1109,10 +946,11 @@ RunResult RunState::Execute(bool passes) {
       ClearPropertyLists();
       Propagate("start");
       for (int k = 0; k < m_points; ++k) {
+        bool more = RunSweepPoint(k);
         ReportProgress(true);
-        if (!RunSweepPoint(k)) break;
+        m_doneSamples += PointSamples();
+        if (!more) break;
       }
-      ReportProgress(true);
     }
   } catch (const RunAbort& a) {
     m_result.status = a.status;

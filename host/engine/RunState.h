@@ -11,94 +11,21 @@
 #include <deque>
 #include <optional>
 
-#include "engine/HostObjects.h"
+#include <map>
+#include <set>
+
+#include "engine/HostBlock.h"
+#include "engine/HostCktDescription.h"
+#include "engine/HostPipe.h"
+#include "engine/HostSweepCollector.h"
 #include "engine/Simulator.h"
 
 namespace zol::engine {
-
-/// A data file's name taken from the project folder `folder` unless it is
-/// absolute; "\\" separators and a leading "$PRJ" are understood.
-std::string ResolveDataFilePath(const std::string& folder, std::string path);
 
 /// Thrown inside the engine to end a run.
 struct RunAbort {
   RunStatus status;
   std::string message;
-};
-
-class HostCktDescription final : public IKCktDescription, RunOwned {
- public:
-  explicit HostCktDescription(RunState& run) : m_run(run) {}
-  HRESULT QueryInterface(REFIID iid, void** out) override;
-  ZOL_RUN_OWNED_REFS
-  HRESULT GetSystemOption(const char* name, double* value,
-                          int32_t flags) override;
-  HRESULT Reserved4() override { return E_NOTIMPL; }
-  HRESULT Reserved5() override { return E_NOTIMPL; }
-  HRESULT Reserved6() override { return E_NOTIMPL; }
-  HRESULT GetDataFilePath(const wchar_t* path, wchar_t* buffer,
-                          int32_t size) override;
-
- private:
-  RunState& m_run;
-};
-
-/// A data queue: values written by one block and read by another.
-struct QueueData {
-  std::string name;
-  std::deque<double> values;
-  size_t dropped = 0;
-  bool overflowReported = false;
-};
-
-/// One side of a queue, or a register.
-class HostPipe final : public IKSysDataPipe, RunOwned {
- public:
-  enum class Role { QueueWriter, QueueReader, Register };
-  HostPipe(RunState& run, Role role, size_t target)
-      : m_run(run), m_role(role), m_target(target) {}
-  HRESULT QueryInterface(REFIID iid, void** out) override;
-  ZOL_RUN_OWNED_REFS
-  HRESULT SetFormat(int32_t format) override;
-  HRESULT SetUnitKind(int32_t unitKind) override;
-  HRESULT Begin() override;
-  HRESULT Write(int32_t count, const double* values,
-                int32_t* available) override;
-  HRESULT Read(int32_t count, double* out, int32_t reserved) override;
-  HRESULT WriteNamed(const char* name, const double* values,
-                     int32_t count) override;
-  HRESULT Reserved9() override { return E_NOTIMPL; }
-  HRESULT Reserved10() override { return E_NOTIMPL; }
-  HRESULT Reserved11() override { return E_NOTIMPL; }
-  HRESULT Reserved12() override { return E_NOTIMPL; }
-  HRESULT Reserved13() override { return E_NOTIMPL; }
-  HRESULT SetValue(int32_t index, double value) override;
-  HRESULT Reserved15() override { return E_NOTIMPL; }
-  HRESULT Reserved16() override { return E_NOTIMPL; }
-  HRESULT Reserved17() override { return E_NOTIMPL; }
-  HRESULT SelectDataSet(const int32_t* position) override;
-
- private:
-  RegisterData::DataSet& Set();
-
-  RunState& m_run;
-  Role m_role;
-  size_t m_target;  // queue or register index
-  int m_selected = -1;
-};
-
-class HostSweepCollector final : public IKSysSweepCollector, RunOwned {
- public:
-  explicit HostSweepCollector(RunState& run) : m_run(run) {}
-  HRESULT QueryInterface(REFIID iid, void** out) override;
-  ZOL_RUN_OWNED_REFS
-  HRESULT BeginSweep(const char* variable, int32_t kind, int32_t flags,
-                     const char* blockId, const char* qualifiedName) override;
-  HRESULT AddValue(double value) override;
-  HRESULT EndSweep() override;
-
- private:
-  RunState& m_run;
 };
 
 /// A swept variable and its values.
@@ -146,17 +73,18 @@ class RunState final : public IKSysSimulator, RunOwned {
   HRESULT GetSetupValue(double* value) override;
 #define ZOL_SIM_RESERVED(n) \
   HRESULT Reserved##n() override { return E_NOTIMPL; }
-  ZOL_SIM_RESERVED(22) ZOL_SIM_RESERVED(23) ZOL_SIM_RESERVED(24)
-  ZOL_SIM_RESERVED(25) ZOL_SIM_RESERVED(26) ZOL_SIM_RESERVED(27)
-  ZOL_SIM_RESERVED(28) ZOL_SIM_RESERVED(29) ZOL_SIM_RESERVED(30)
-  ZOL_SIM_RESERVED(31)
-  HRESULT GetPropagationMode(int32_t* mode) override;
+  ZOL_SIM_RESERVED(22)
+  ZOL_SIM_RESERVED(23) ZOL_SIM_RESERVED(24) ZOL_SIM_RESERVED(25)
+      ZOL_SIM_RESERVED(26) ZOL_SIM_RESERVED(27) ZOL_SIM_RESERVED(28)
+          ZOL_SIM_RESERVED(29) ZOL_SIM_RESERVED(30) ZOL_SIM_RESERVED(31) HRESULT
+      GetPropagationMode(int32_t* mode) override;
   HRESULT GetRFMode(int32_t* mode) override;
   ZOL_SIM_RESERVED(34)
   HRESULT SetStopTime(double t) override;
-  ZOL_SIM_RESERVED(36) ZOL_SIM_RESERVED(37)
+  ZOL_SIM_RESERVED(36)
+  ZOL_SIM_RESERVED(37)
 #undef ZOL_SIM_RESERVED
-  HRESULT GetAnalysisFrequency(void* handle, double* f) override;
+      HRESULT GetAnalysisFrequency(void* handle, double* f) override;
 
   // Used by the host objects.
   void AddMessage(const std::string& block, bool warning,
@@ -172,7 +100,6 @@ class RunState final : public IKSysSimulator, RunOwned {
   /// Whether a path leads from output `from` of block `b` back to its
   /// input `to`.
   bool PathBack(const HostBlock& b, int from, int to) const;
-  void NoteSamples(HostNode& output, size_t count);
   std::vector<QueueData>& Queues() { return m_queues; }
   std::vector<RegisterData>& Registers() { return m_registers; }
   int CurrentSweepPoint() const { return m_point; }
@@ -181,7 +108,8 @@ class RunState final : public IKSysSimulator, RunOwned {
   std::vector<std::pair<std::string, double>> SweepAt(int point) const;
 
   // Sweep declarations (the collector).
-  void BeginDeclaredSweep(const std::string& variable, const std::string& block);
+  void BeginDeclaredSweep(const std::string& variable,
+                          const std::string& block);
   void AddDeclaredValue(double v);
   void EndDeclaredSweep();
 
@@ -204,6 +132,8 @@ class RunState final : public IKSysSimulator, RunOwned {
   HRESULT OpenQueue(const char* name, IKSysDataPipe** pipe, int role);
   std::vector<ConnectionProperties> ConnectionLists() const;
   double SimulatedTime() const;
+  /// The most samples any output handed on in this sweep point.
+  uint64_t PointSamples() const;
   void ReportProgress(bool force);
   void CleanupAll();
   std::optional<Value> Lookup(const std::string& name);
@@ -234,8 +164,9 @@ class RunState final : public IKSysSimulator, RunOwned {
 
   // Pass state.
   bool m_inPasses = false;
-  uint64_t m_passes = 0;         // passes of the whole run
-  uint64_t m_pointPasses = 0;    // passes of this sweep point
+  uint64_t m_passes = 0;       // passes of the whole run
+  uint64_t m_pointPasses = 0;  // passes of this sweep point
+  uint64_t m_doneSamples = 0;  // source samples of the finished points
   bool m_repeatRequested = false;
   bool m_relaxLoops = false;
   bool m_stopRequested = false;

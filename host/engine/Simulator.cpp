@@ -77,7 +77,8 @@ std::string RegisterCsv(const RegisterData& r) {
   size_t rowWidth = 0, dataWidth = 0;
   for (const auto& s : r.sets) {
     for (const auto& [n, v] : s.sweep)
-      if (std::find(sweepNames.begin(), sweepNames.end(), n) == sweepNames.end())
+      if (std::find(sweepNames.begin(), sweepNames.end(), n) ==
+          sweepNames.end())
         sweepNames.push_back(n);
     for (const auto& [n, v] : s.named) {
       auto it = std::find_if(named.begin(), named.end(),
@@ -99,8 +100,10 @@ std::string RegisterCsv(const RegisterData& r) {
       for (size_t i = 0; i < w; ++i)
         out += "," + CsvField(n + "[" + std::to_string(i) + "]");
   }
-  for (size_t i = 0; i < rowWidth; ++i) out += ",row[" + std::to_string(i) + "]";
-  for (size_t i = 0; i < dataWidth; ++i) out += ",data[" + std::to_string(i) + "]";
+  for (size_t i = 0; i < rowWidth; ++i)
+    out += ",row[" + std::to_string(i) + "]";
+  for (size_t i = 0; i < dataWidth; ++i)
+    out += ",data[" + std::to_string(i) + "]";
   out += "\n";
   for (const auto& s : r.sets) {
     out += std::to_string(s.index);
@@ -174,7 +177,8 @@ bool Simulator::WriteRegisterFiles(const std::string& dir,
     return false;
   }
   for (const auto& r : m_registers) {
-    std::string path = (std::filesystem::path(dir) / RegisterFileName(r.id)).string();
+    std::string path =
+        (std::filesystem::path(dir) / RegisterFileName(r.id)).string();
     if (!WriteAtomically(path, RegisterCsv(r), error)) return false;
   }
   return true;
@@ -182,8 +186,8 @@ bool Simulator::WriteRegisterFiles(const std::string& dir,
 
 std::string PropertyText(const ConnectionProperties::Property& p) {
   if (p.isText) return QuoteText(p.text);
-  if (p.values.size() == 1) return Number(p.values[0]).empty() ? "undefined"
-                                                              : Number(p.values[0]);
+  if (p.values.size() == 1)
+    return Number(p.values[0]).empty() ? "undefined" : Number(p.values[0]);
   std::string s = "{";
   for (size_t i = 0; i < p.values.size(); ++i) {
     std::string n = Number(p.values[i]);

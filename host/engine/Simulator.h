@@ -61,14 +61,17 @@ struct Message {
   bool warning = false;
   std::string text;
   /// "ID: text", or the text alone for the engine's messages.
-  std::string Line() const { return block.empty() ? text : block + ": " + text; }
+  std::string Line() const {
+    return block.empty() ? text : block + ": " + text;
+  }
 };
 
 struct Progress {
-  int sweepPoint = 0;   // from 1
+  int sweepPoint = 0;  // from 1
   int sweepPoints = 0;
   uint64_t passes = 0;
-  uint64_t samples = 0;     // samples handed on by the sources, this point
+  uint64_t samples = 0;        // samples handed on by the sources, this point
+  uint64_t runSamples = 0;     // the same over the whole run so far
   double simulatedTime = 0.0;  // seconds, 0 when unknown
   double elapsed = 0.0;        // wall-clock seconds since the run began
 };

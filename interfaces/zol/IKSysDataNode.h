@@ -155,7 +155,12 @@ struct IKSysInputPort : IUnknown {
   /// 12: FIFO mode: makes the oldest waiting sample current; 0 on success,
   /// S_FALSE (1) when none is waiting (nothing changes).
   virtual HRESULT Advance() = 0;
-  virtual HRESULT Reserved13() = 0;
+  /// 13: FIFO mode, bulk read: as up to `maxCount` Advance + GetSample(0)
+  /// calls, copying each sample (ValuesPerSample doubles) to `out` in
+  /// order; the last sample read stays current. 0 with *count = samples
+  /// copied (0 when none is waiting). A host without it answers E_NOTIMPL.
+  virtual HRESULT ReadSamples(double* out, int32_t maxCount,
+                              int32_t* count) = 0;
   virtual HRESULT Reserved14() = 0;
   virtual HRESULT Reserved15() = 0;
   virtual HRESULT Reserved16() = 0;
@@ -189,7 +194,11 @@ struct IKSysOutputPort : IUnknown {
   virtual HRESULT GetBlock(double** block) = 0;
   /// 7: non-zero when a Put now would drop the sample, 0 when it is taken.
   virtual HRESULT IsFull() = 0;
-  virtual HRESULT Reserved8() = 0;
+  /// 8: FIFO mode, bulk write: as `count` Put calls; *taken = the samples
+  /// every connected input had room for, the rest is dropped. 0 when all
+  /// were taken, S_FALSE otherwise. A host without it answers E_NOTIMPL.
+  virtual HRESULT PutSamples(const double* samples, int32_t count,
+                             int32_t* taken) = 0;
   virtual HRESULT Reserved9() = 0;
   /// 10: the node's index among the block's output nodes (0-based, in node
   /// definition order).

@@ -23,8 +23,11 @@ namespace {
 // Room reserved for a block's declared row count is capped, so that a
 // large NROWS costs memory only as values arrive.
 constexpr int32_t kMaxReservedRows = 1 << 12;
-// Most columns NCOLS may declare.
+// Most columns NCOLS may declare, and most columns all blocks of a file
+// may hold together: NCOLS columns in every block must not let a small
+// file claim unbounded memory.
 constexpr int32_t kMaxColumns = 65536;
+constexpr size_t kMaxTotalColumns = 1u << 18;
 // Tag names are matched in a buffer of this many characters.
 constexpr size_t kTagBuffer = 256;
 
@@ -151,6 +154,7 @@ void KTextDataFileParser::Attach(std::istream* stream) {
   m_valueColumns.clear();
   m_cursor = 0;
   m_prevValueColumns.clear();
+  m_totalColumns = 0;
 }
 
 void KTextDataFileParser::Detach() {
@@ -221,6 +225,16 @@ void KTextDataFileParser::Warning(const std::string& message) {
   if (!w.empty() && w.back() != '\n') w += '\n';
   w += message;
   w += LineSuffix();
+}
+
+void KTextDataFileParser::CountColumns(size_t n) {
+  m_totalColumns += n;
+  if (m_totalColumns > kMaxTotalColumns) {
+    std::string text;
+    FormatString(text, "Too many columns in the data file (more than %u)",
+                 static_cast<unsigned>(kMaxTotalColumns));
+    Error(text);
+  }
 }
 
 // --- lines and comments ---
@@ -709,6 +723,7 @@ bool KTextDataFileParser::ParseHeadingLine(const KDataFileToken&) {
   m_pos = RestOfLineEnd(m_contentStart);
   if (entries.empty()) return false;
 
+  CountColumns(entries.size());
   const int32_t rows = block.RowCount();
   for (ColumnEntry& e : entries) {
     columns.push_back(e.info);
@@ -750,7 +765,9 @@ void KTextDataFileParser::CreateBlockColumns() {
   KDataFileInfo::ColumnList& columns = block.Columns();
   columns.clear();
   m_valueColumns.clear();
-  if (m_info->BlockCount() > 1 && m_columnInfo.empty()) {
+  const bool inherit = m_info->BlockCount() > 1 && m_columnInfo.empty();
+  CountColumns(inherit ? m_prevValueColumns.size() : m_columnInfo.size());
+  if (inherit) {
     // A block without headings of its own takes the previous block's.
     for (const ColumnEntry& prev : m_prevValueColumns) {
       const KDataColInfo& src =

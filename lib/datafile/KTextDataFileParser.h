@@ -117,7 +117,8 @@ class KTextDataFileParser {
                    bool anyUnit);
   bool ProcessFreeProperty(const KDataFileToken& token);
   bool ApplyTag(const TagDef& tag, const KDataFileToken& token);
-  void AddColumnsFromEntries();
+  /// Counts columns about to be created; too many raise an error.
+  void CountColumns(size_t n);
 
   std::istream* m_stream = nullptr;
   std::string m_line;
@@ -137,4 +138,5 @@ class KTextDataFileParser {
   KDataFileInfo* m_info = nullptr;
   KDataFileInfo::ColumnList m_savedColumns;
   std::string* m_warnings = nullptr;
+  size_t m_totalColumns = 0;
 };

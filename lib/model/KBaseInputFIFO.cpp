@@ -8,3 +8,14 @@ bool KBaseInputFIFO::Attach(KSystemModel* model, IKSysDataNode* dataNode) {
   m_port->SetupFIFOBuffering(0, 0, 0);
   return true;
 }
+
+int32_t KBaseInputFIFO::Read(double* out, int32_t maxCount) {
+  if (!m_port || !out || maxCount <= 0) return 0;
+  int32_t count = 0;
+  const HRESULT hr = m_port->ReadSamples(out, maxCount, &count);
+  if (hr != E_NOTIMPL) return hr >= 0 ? count : 0;
+  const int32_t width = ValuesPerSample() > 0 ? ValuesPerSample() : 1;
+  int32_t n = 0;
+  while (n < maxCount && Read(static_cast<void*>(out + n * width))) ++n;
+  return n;
+}

@@ -23,4 +23,8 @@ class KBaseInputFIFO : public KInputSysNode {
     if (!m_port || m_port->Advance() != 0) return false;
     return m_port->GetSample(static_cast<double*>(sample), 0) == 0;
   }
+  /// Takes up to `maxCount` waiting samples, oldest first, into `out`
+  /// (ValuesPerSample doubles each); returns how many. One host call when
+  /// the host reads in bulk, else one Read per sample.
+  int32_t Read(double* out, int32_t maxCount);
 };

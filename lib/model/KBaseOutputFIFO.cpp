@@ -9,3 +9,15 @@ bool KBaseOutputFIFO::Attach(KSystemModel* model, IKSysDataNode* dataNode) {
   m_port->SetupFIFOBuffering();
   return true;
 }
+
+int32_t KBaseOutputFIFO::Write(const double* samples, int32_t count) {
+  if (!m_port || !samples || count <= 0) return 0;
+  int32_t taken = 0;
+  const HRESULT hr = m_port->PutSamples(samples, count, &taken);
+  if (hr != E_NOTIMPL) return hr >= 0 ? taken : 0;
+  const int32_t width = ValuesPerSample() > 0 ? ValuesPerSample() : 1;
+  taken = 0;
+  for (int32_t i = 0; i < count; ++i)
+    if (Write(static_cast<const void*>(samples + i * width))) ++taken;
+  return taken;
+}

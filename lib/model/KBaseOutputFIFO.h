@@ -18,4 +18,8 @@ class KBaseOutputFIFO : public KOutputSysNode {
     if (!m_port || m_port->IsFull() != 0) return false;
     return m_port->Put(static_cast<const double*>(sample), 0) == 0;
   }
+  /// Writes `count` samples (ValuesPerSample doubles each) in order;
+  /// returns how many the output took (the rest is dropped). One host call
+  /// when the host writes in bulk, else one Write per sample.
+  int32_t Write(const double* samples, int32_t count);
 };

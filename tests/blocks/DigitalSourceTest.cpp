@@ -9,6 +9,7 @@
 
 #include "SampleProbe.h"
 #include "engine/Simulator.h"
+#include "random/KRandomNumberSource.h"
 
 namespace zol::engine {
 namespace {
@@ -71,6 +72,30 @@ TEST_F(DigitalSource, RandomSymbolsFollowTheMinimalStandardGenerator) {
   EXPECT_EQ(AllProbeSamples("P"), expected);
 }
 
+TEST_F(DigitalSource, RandomSymbolsAreTheSourcesLevels) {
+  // Every algorithm: the symbols are the random number source's values on
+  // [0, M) with M levels, drawn from the same seeds.
+  const int32_t seeds[] = {1, 2, 3, 4};
+  for (int rng = 0; rng <= 3; ++rng) {
+    for (int m : {2, 4, 7}) {
+      SCOPED_TRACE("RNG " + std::to_string(rng) + ", M " + std::to_string(m));
+      KRandomNumberSource reference(0.0, m, m, seeds, 4);
+      ASSERT_TRUE(reference.SelectGenerator(rng));
+      std::vector<double> expected;
+      for (int i = 0; i < 300; ++i)
+        expected.push_back(std::round(reference.NextValue()));
+      RunResult r = RunSource("RND_D",
+                              {{"M", std::to_string(m)},
+                               {"RSEED", "{1, 2, 3, 4}"},
+                               {"RNG", std::to_string(rng)},
+                               {"BLKSZ", "100"}},
+                              300);
+      ASSERT_EQ(r.status, RunStatus::Ok) << r.error;
+      EXPECT_EQ(AllProbeSamples("P"), expected);
+    }
+  }
+}
+
 TEST_F(DigitalSource, RandomStreamIsRepeatableAndOwnedByTheIdentifier) {
   auto stream = [&](const std::string& id, const std::string& m) {
     RunResult r = RunSource("RND_D", {{"M", m}}, 200, 0, id);
@@ -110,16 +135,14 @@ TEST_F(DigitalSource, RandomSourceDescribesItsStream) {
     bool bitFrame;  // _BFRM written
     double bits;
   };
-  const Case cases[] = {{"4", "8", false, 2}, {"2", "8", true, 1},
-                        {"5", "", false, 3}};
+  const Case cases[] = {
+      {"4", "8", false, 2}, {"2", "8", true, 1}, {"5", "", false, 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.m);
-    RunResult r = RunSource("RND_D",
-                            {{"M", c.m},
-                             {"RATE", "2e3"},
-                             {"FRMSZ", c.frmsz},
-                             {"RSEED", "{3, 4}"}},
-                            10);
+    RunResult r = RunSource(
+        "RND_D",
+        {{"M", c.m}, {"RATE", "2e3"}, {"FRMSZ", c.frmsz}, {"RSEED", "{3, 4}"}},
+        10);
     ASSERT_EQ(r.status, RunStatus::Ok) << r.error;
     const double m = std::stod(c.m);
     EXPECT_EQ(Forward("_ALPHSZ"), std::vector<double>{m});
@@ -196,8 +219,8 @@ TEST_F(DigitalSource, PulseTrainStartsWithItsInitialSymbols) {
 
 TEST_F(DigitalSource, PulseTrainWithoutPeriodStopsAfterTheInitialSymbols) {
   RunResult r = RunSource(
-      "DPULSE",
-      {{"NVAL1", "0"}, {"NVAL2", "0"}, {"NIVAL", "2"}, {"IVAL", "1"}}, 0, 4);
+      "DPULSE", {{"NVAL1", "0"}, {"NVAL2", "0"}, {"NIVAL", "2"}, {"IVAL", "1"}},
+      0, 4);
   ASSERT_EQ(r.status, RunStatus::Ok) << r.error;
   EXPECT_EQ(r.passes, 4u);
   EXPECT_EQ(AllProbeSamples("P"), (std::vector<double>{1, 1}));

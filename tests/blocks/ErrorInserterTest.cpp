@@ -23,11 +23,11 @@ class ErrorInserter : public ::testing::Test {
   }
 
   /// FEED -> block -> P for `samples` samples, `perPass` per pass.
-  static RunResult RunChain(const std::string& type, int32_t dataType,
-                       const std::string& values, const std::string& m,
-                       const std::vector<std::pair<std::string, std::string>>&
-                           params,
-                       int samples, int perPass = 5) {
+  static RunResult RunChain(
+      const std::string& type, int32_t dataType, const std::string& values,
+      const std::string& m,
+      const std::vector<std::pair<std::string, std::string>>& params,
+      int samples, int perPass = 5) {
     DiagramBuilder b;
     std::vector<std::pair<std::string, std::string>> feed = {
         {"VAL", values}, {"BLKSZ", std::to_string(perPass)}};
@@ -55,28 +55,79 @@ TEST_F(ErrorInserter, DisturbsTheSamplesOfItsPattern) {
   // Errors at counts 1 ... IERR and where (count - IERR) is a multiple of
   // ERATE; a real v becomes -v (0 becomes 1), a symbol v becomes M - v - 1.
   const Case cases[] = {
-      {"real ones, ERATE 3 after one initial error", kReal, "{1}", "", "3",
-       "1", {-1, 1, 1, -1, 1, 1, -1, 1, 1, -1}},
-      {"real zeros become one", kReal, "{0, 2.5}", "", "2", "0",
+      {"real ones, ERATE 3 after one initial error",
+       kReal,
+       "{1}",
+       "",
+       "3",
+       "1",
+       {-1, 1, 1, -1, 1, 1, -1, 1, 1, -1}},
+      {"real zeros become one",
+       kReal,
+       "{0, 2.5}",
+       "",
+       "2",
+       "0",
        {0, -2.5, 0, -2.5, 0, -2.5, 0, -2.5, 0, -2.5}},
-      {"initial errors only", kReal, "{1}", "", "0", "3",
+      {"initial errors only",
+       kReal,
+       "{1}",
+       "",
+       "0",
+       "3",
        {-1, -1, -1, 1, 1, 1, 1, 1, 1, 1}},
-      {"negative settings count as 0", kReal, "{1}", "", "-2", "-1",
+      {"negative settings count as 0",
+       kReal,
+       "{1}",
+       "",
+       "-2",
+       "-1",
        {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
-      {"digital M = 4: 1 becomes 2", kDigital, "{1}", "4", "2", "0",
+      {"digital M = 4: 1 becomes 2",
+       kDigital,
+       "{1}",
+       "4",
+       "2",
+       "0",
        {1, 2, 1, 2, 1, 2, 1, 2, 1, 2}},
-      {"digital M = 8: 0 becomes 7, 5 becomes 2", kDigital, "{0, 5}", "8",
-       "1", "0", {7, 2, 7, 2, 7, 2, 7, 2, 7, 2}},
-      {"digital without alphabet size: M = 2, errors at 1 and 6", kDigital,
-       "{0, 1}", "", "5", "1", {1, 1, 0, 1, 0, 0, 0, 1, 0, 1}},
+      {"digital M = 8: 0 becomes 7, 5 becomes 2",
+       kDigital,
+       "{0, 5}",
+       "8",
+       "1",
+       "0",
+       {7, 2, 7, 2, 7, 2, 7, 2, 7, 2}},
+      {"digital without alphabet size: M = 2, errors at 1 and 6",
+       kDigital,
+       "{0, 1}",
+       "",
+       "5",
+       "1",
+       {1, 1, 0, 1, 0, 0, 0, 1, 0, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     RunResult r = RunChain("TINSERR", c.dataType, c.values, c.m,
-                      {{"ERATE", c.erate}, {"IERR", c.ierr}}, 10);
+                           {{"ERATE", c.erate}, {"IERR", c.ierr}}, 10);
     ASSERT_EQ(r.status, RunStatus::Ok) << r.error;
     EXPECT_EQ(AllProbeSamples("P"), c.expected);
   }
+}
+
+TEST_F(ErrorInserter, PatternHoldsAcrossLargePasses) {
+  // 9000 samples per pass move in several chunks; ERATE 1000 after two
+  // initial errors puts errors at counts 1, 2 and 1002, 2002, ... 8002.
+  RunResult r = RunChain("TINSERR", kReal, "{1}", "",
+                         {{"ERATE", "1000"}, {"IERR", "2"}}, 9000, 9000);
+  ASSERT_EQ(r.status, RunStatus::Ok) << r.error;
+  EXPECT_EQ(r.passes, 1u);
+  const std::vector<double> got = AllProbeSamples("P");
+  ASSERT_EQ(got.size(), 9000u);
+  std::vector<int> disturbed;
+  for (int i = 0; i < 9000; ++i)
+    if (got[i] != 1.0) disturbed.push_back(i + 1);
+  EXPECT_EQ(disturbed, (std::vector<int>{1, 2, 1002, 2002, 3002, 4002, 5002,
+                                         6002, 7002, 8002}));
 }
 
 TEST_F(ErrorInserter, RefusesComplexData) {

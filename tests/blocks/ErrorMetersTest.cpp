@@ -8,10 +8,12 @@
 //===----------------------------------------------------------------------===//
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cfloat>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -21,6 +23,7 @@
 
 #include "blocks/SampleProbe.h"
 #include "engine/Simulator.h"
+#include "factory/common/AssertionLog.h"
 
 namespace {
 
@@ -77,17 +80,25 @@ struct Triple {
 Triple LastTriple(const RegisterData::DataSet& set) {
   Triple t;
   for (size_t i = 0; i + 2 < set.row.size(); i += 3)
-    if (set.row[i + 1] != DBL_MAX) t = {set.row[i], set.row[i + 1], set.row[i + 2]};
+    if (set.row[i + 1] != DBL_MAX)
+      t = {set.row[i], set.row[i + 1], set.row[i + 2]};
   return t;
+}
+
+// Named value `name` of a data set; -1 when absent.
+double Named(const RegisterData::DataSet& set, const std::string& name) {
+  for (const auto& [n, v] : set.named)
+    if (n == name && !v.empty()) return v[0];
+  return -1.0;
 }
 
 // --- error rates of diagrams with known errors ---
 
 struct KnownRateCase {
   const char* meter;
-  int m;          // alphabet size
-  int erate;      // one symbol error every `erate` symbols
-  int tblksz;     // trial block size (bits in bit mode)
+  int m;       // alphabet size
+  int erate;   // one symbol error every `erate` symbols
+  int tblksz;  // trial block size (bits in bit mode)
   int mnerr;
   double errors;  // expected at the end of the sweep
   double samples;
@@ -167,6 +178,8 @@ TEST(BerExtMeter, SameSeedGivesNoErrorsAndStopsAfterMxtrl) {
       "MXTRL(=4) passes: 0 errors/2000 total samples.",
       true))
       << o.AllMessages();
+  // Stop reason 2: the trial limit.
+  EXPECT_EQ(Named(o.Register("MTR")->sets.at(0), "_BER.STOPRSN"), 2.0);
 }
 
 TEST(BerExtMeter, IndependentSourcesGiveOneHalf) {
@@ -223,16 +236,14 @@ TEST(BerMeter, TrialStatisticsAndRegisterTriples) {
   std::vector<double> expected = {3, 2, 10, 3, 5, 20};
   EXPECT_EQ(reg->sets[0].row, expected);
   // The register describes its triples.
-  auto named = [&](const std::string& name) {
-    for (const auto& [n, v] : reg->sets[0].named)
-      if (n == name && !v.empty()) return v[0];
-    return -1.0;
-  };
+  auto named = [&](const char* name) { return Named(reg->sets[0], name); };
   EXPECT_EQ(named("_INTLV"), 3.0);
   EXPECT_EQ(named("_DREGFMT.BER"), 1.0);
   EXPECT_EQ(named("_BER.SWPTYP"), 0.0);
   EXPECT_EQ(named("_BER.RPTERR"), 5.0);
   EXPECT_EQ(named("_BER.M"), 2.0);
+  // Stop reason 1: MNERR errors counted.
+  EXPECT_EQ(named("_BER.STOPRSN"), 1.0);
 }
 
 TEST(BerMeter, SweepStatisticsShowNAUntilRpterr) {
@@ -245,8 +256,10 @@ TEST(BerMeter, SweepStatisticsShowNAUntilRpterr) {
       {"2", "3\t0.2\t2\t10\n"},
   };
   for (const Case& c : cases) {
-    Outcome o = InsertedEveryFourth(
-        {{"TXTOUT", "1"}, {"MXTRL", "1"}, {"NERRACT", "3"}, {"RPTERR", c.rpterr}});
+    Outcome o = InsertedEveryFourth({{"TXTOUT", "1"},
+                                     {"MXTRL", "1"},
+                                     {"NERRACT", "3"},
+                                     {"RPTERR", c.rpterr}});
     ASSERT_EQ(o.result.status, RunStatus::Ok) << o.AllMessages();
     EXPECT_EQ(o.result.text,
               std::string("\nMTR\nSWPVAR\tRate\t#Errors\tTotal\n") + c.line)
@@ -281,7 +294,8 @@ TEST(BerMeter, DetactStartNextSweepEndsAtTheErrorThatReachesMnerr) {
 TEST(BerMeter, IgnoredSamplesAreNotCounted) {
   // IGNR 5 skips the error at bit 4; the next 10 bits (6..15) hold errors
   // at 8 and 12.
-  Outcome o = InsertedEveryFourth({{"IGNR", "5"}, {"MXTRL", "1"}, {"NERRACT", "3"}});
+  Outcome o =
+      InsertedEveryFourth({{"IGNR", "5"}, {"MXTRL", "1"}, {"NERRACT", "3"}});
   ASSERT_EQ(o.result.status, RunStatus::Ok) << o.AllMessages();
   Triple t = LastTriple(o.Register("MTR")->sets.at(0));
   EXPECT_EQ(t.errors, 2.0);
@@ -301,7 +315,8 @@ TEST(SerMeter, TwoLevelSymbolsGroupedByFrameBits) {
     b.Block("SRC", "RND_D", {{"FRMSZ", "4"}, {"RSEED", "4"}})
         .Block("ERR", "TINSERR", {{"ERATE", "8"}})
         .Block("MTR", c.meter,
-               {{"SWPVAR", "0"}, {"TBLKSZ", c.meter == std::string("SER") ? "10" : "40"},
+               {{"SWPVAR", "0"},
+                {"TBLKSZ", c.meter == std::string("SER") ? "10" : "40"},
                 {"MNERR", "5"}})
         .Connect("SRC", "Random Digital Values", "ERR", "Input")
         .Connect("ERR", "Output", "MTR", "Input Data");
@@ -312,10 +327,7 @@ TEST(SerMeter, TwoLevelSymbolsGroupedByFrameBits) {
     Triple t = LastTriple(reg->sets.at(0));
     EXPECT_EQ(t.errors, c.errors) << c.meter;
     EXPECT_EQ(t.samples, c.samples) << c.meter;
-    double m = -1;
-    for (const auto& [n, v] : reg->sets[0].named)
-      if (n == "_BER.M" && !v.empty()) m = v[0];
-    EXPECT_EQ(m, c.m) << c.meter;
+    EXPECT_EQ(Named(reg->sets[0], "_BER.M"), c.m) << c.meter;
   }
 }
 
@@ -358,28 +370,61 @@ TEST(BerMeter, DeclaredSweepRunsEveryPointWithItsValue) {
 
 TEST(BerMeter, StopTimeEndsCountingAtTheStopSample) {
   // 1 ms at a 1 us time step: stop sample = 1e-3 / 1e-6 + 1.5 -> 1001.
+  struct Case {
+    const char* timeact;
+    const char* warning;
+  } cases[] = {
+      {"1",
+       "Starting new sweep due to simulation stop time setting in system "
+       "options."},
+      {"2",
+       "Stopping error counting due to simulation stop time setting in "
+       "system options."},
+  };
+  for (const Case& c : cases) {
+    DiagramBuilder b = Options();
+    b.Option("STOP_TIME", "1e-3")
+        .Block("SRC", "RND_D", {{"RSEED", "5"}})
+        .Block("MTR", "BER",
+               {{"SWPVAR", "1"}, {"TIMEACT", c.timeact}, {"TBLKSZ", "5000"}})
+        .Connect("SRC", "Random Digital Values", "MTR", "Input Data");
+    Outcome o = RunMeters(b);
+    ASSERT_EQ(o.result.status, RunStatus::Ok) << o.AllMessages();
+    Triple t = LastTriple(o.Register("MTR")->sets.at(0));
+    EXPECT_EQ(t.errors, 0.0);
+    EXPECT_EQ(t.samples, 1001.0);
+    EXPECT_TRUE(o.HasMessage(
+        "The block has been configured for sweeping, but a simulation stop "
+        "time has been set in the system options. The simulation will stop "
+        "if the simulation stop time is reached before the next sweep is "
+        "started.",
+        true))
+        << o.AllMessages();
+    EXPECT_TRUE(o.HasMessage(c.warning, true)) << o.AllMessages();
+    // Stop reason 3: the stop time.
+    EXPECT_EQ(Named(o.Register("MTR")->sets.at(0), "_BER.STOPRSN"), 3.0);
+  }
+}
+
+TEST(BerMeter, StopTimeBeyondTheSampleCounterIsDropped) {
+  // 1e4 s at 1 us is 1e10 samples, more than the 32-bit sample counter.
   DiagramBuilder b = Options();
-  b.Option("STOP_TIME", "1e-3")
+  b.Option("STOP_TIME", "1e4")
       .Block("SRC", "RND_D", {{"RSEED", "5"}})
+      .Block("ERR", "TINSERR", {{"ERATE", "100"}})
       .Block("MTR", "BER",
-             {{"SWPVAR", "1"}, {"TIMEACT", "2"}, {"TBLKSZ", "5000"}})
-      .Connect("SRC", "Random Digital Values", "MTR", "Input Data");
+             {{"SWPVAR", "1"}, {"TIMEACT", "2"}, {"TBLKSZ", "1000"}})
+      .Connect("SRC", "Random Digital Values", "ERR", "Input")
+      .Connect("ERR", "Output", "MTR", "Input Data");
   Outcome o = RunMeters(b);
   ASSERT_EQ(o.result.status, RunStatus::Ok) << o.AllMessages();
-  Triple t = LastTriple(o.Register("MTR")->sets.at(0));
-  EXPECT_EQ(t.errors, 0.0);
-  EXPECT_EQ(t.samples, 1001.0);
-  EXPECT_TRUE(o.HasMessage(
-      "The block has been configured for sweeping, but a simulation stop "
-      "time has been set in the system options. The simulation will stop if "
-      "the simulation stop time is reached before the next sweep is started.",
-      true))
+  EXPECT_TRUE(
+      o.HasMessage("Stop time too large: Stop Time: 10000 Time Step: "
+                   "1e-06",
+                   true))
       << o.AllMessages();
-  EXPECT_TRUE(o.HasMessage(
-      "Stopping error counting due to simulation stop time setting in system "
-      "options.",
-      true))
-      << o.AllMessages();
+  // Counting ends by MNERR instead.
+  EXPECT_EQ(LastTriple(o.Register("MTR")->sets.at(0)).samples, 1000.0);
 }
 
 TEST(BerMeter, IgnoredStopTimeWarns) {
@@ -451,12 +496,11 @@ TEST(BerExtMeter, InputsWithDifferentAlphabetsAreRefused) {
       .Connect("B", "Random Digital Values", "MTR", "Input B");
   Outcome o = RunMeters(b);
   EXPECT_NE(o.result.status, RunStatus::Ok);
-  EXPECT_NE(o.AllMessages().find(
-                "Number of digital levels of inputs do not match"),
-            std::string::npos)
+  EXPECT_NE(
+      o.AllMessages().find("Number of digital levels of inputs do not match"),
+      std::string::npos)
       << o.AllMessages();
 }
-
 
 // --- alignment by DLY ---
 
@@ -528,8 +572,8 @@ Triple RunPatterns(const std::string& meter, const std::string& a,
 }
 
 TEST(BerExtMeter, ComparisonRules) {
-  const Params oneBlock = {{"TBLKSZ", "24"}, {"MXTRL", "1"},
-                           {"MNERR", "1000"}, {"NERRACT", "3"}};
+  const Params oneBlock = {
+      {"TBLKSZ", "24"}, {"MXTRL", "1"}, {"MNERR", "1000"}, {"NERRACT", "3"}};
   struct Case {
     const char* meter;
     const char* a;
@@ -556,11 +600,37 @@ TEST(BerExtMeter, ComparisonRules) {
   }
 }
 
+TEST(BerExtMeter, MismatchedInputTypesAreReportedAndAFollowed) {
+  // B real, A digital: a failed internal check, then A's type rules.
+  zol::common::ClearAssertions();
+  DiagramBuilder d = Options();
+  d.Block("A", "SMPFEED", {{"VAL", "{1, 0}"}, {"BLKSZ", "8"}, {"M", "2"}})
+      .Block("B", "SMPFEED", {{"VAL", "{1, 1}"}, {"BLKSZ", "8"}, {"M", "2"}})
+      .Block(
+          "MTR", "BER_EXT",
+          {{"SWPVAR", "0"}, {"TBLKSZ", "8"}, {"MXTRL", "1"}, {"NERRACT", "3"}})
+      .Connect("A", "Output", "MTR", "Input A", 2)
+      .Connect("B", "Output", "MTR", "Input B", 1);
+  Outcome o = RunMeters(d);
+  std::vector<zol::common::Assertion> asserted = zol::common::TakeAssertions();
+  ASSERT_EQ(o.result.status, RunStatus::Ok) << o.AllMessages();
+  bool found = false;
+  for (const auto& a : asserted)
+    if (a.code == "CF" && a.file.find("BER_EXT") != std::string::npos)
+      found = true;
+  EXPECT_TRUE(found);
+  // Every second pair differs (0 vs 1).
+  EXPECT_EQ(LastTriple(o.Register("MTR")->sets.at(0)).errors, 4.0);
+}
+
 TEST(BerExtMeter, IgnrSkipsInitialPairs) {
   // Errors at every 4th pair starting with the first; IGNR 1 skips it.
   Triple t = RunPatterns("BER_EXT", "{1, 0, 0, 0}", "{0, 0, 0, 0}", 2,
-                         {{"IGNR", "1"}, {"TBLKSZ", "7"}, {"MXTRL", "1"},
-                          {"MNERR", "1000"}, {"NERRACT", "3"}},
+                         {{"IGNR", "1"},
+                          {"TBLKSZ", "7"},
+                          {"MXTRL", "1"},
+                          {"MNERR", "1000"},
+                          {"NERRACT", "3"}},
                          "2");
   // Pairs 2..8 hold one error (pair 5); pairs 1..7 would hold two.
   EXPECT_EQ(t.errors, 1.0);
@@ -606,8 +676,8 @@ std::vector<std::string> NumberRows(const std::string& text) {
   std::istringstream in(text);
   std::string line;
   while (std::getline(in, line))
-    if (!line.empty() && (isdigit(static_cast<unsigned char>(line[0])) ||
-                          line[0] == '-'))
+    if (!line.empty() &&
+        (std::isdigit(static_cast<unsigned char>(line[0])) || line[0] == '-'))
       rows.push_back(line);
   return rows;
 }
@@ -636,6 +706,29 @@ TEST(BerMeter, OutputFileRowsFollowOflfmt) {
     EXPECT_EQ(NumberRows(text).size(), c.rows) << text;
   }
   std::filesystem::remove_all(dir);
+}
+
+TEST(BerMeter, RateFileWritesMinusOneBelowRpterr) {
+  std::filesystem::path file =
+      std::filesystem::temp_directory_path() /
+      ("zol_meters_rate_" + std::to_string(::getpid()) + ".txt");
+  // One block of 10 bits with 2 errors; RPTERR 3 < MNERR 5 goes into the
+  // header, and the rate is written as -1 since 2 < RPTERR.
+  Outcome o = InsertedEveryFourth({{"SWPTYP", "2"},
+                                   {"MXTRL", "1"},
+                                   {"NERRACT", "3"},
+                                   {"RPTERR", "3"},
+                                   {"OUTFL", "\"" + file.string() + "\""},
+                                   {"OFLFMT", "2"}});
+  std::string text = ReadFile(file);
+  std::filesystem::remove(file);
+  ASSERT_EQ(o.result.status, RunStatus::Ok) << o.AllMessages();
+  EXPECT_NE(text.find("RPTERR=3\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("SWPTYP=\"Eb/N0\"\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"Eb/N0\"()\tRate()\n"), std::string::npos) << text;
+  EXPECT_EQ(NumberRows(text), std::vector<std::string>{"3\t-1"}) << text;
+  // Eb/N0 is sweep type 1 in the register.
+  EXPECT_EQ(Named(o.Register("MTR")->sets.at(0), "_BER.SWPTYP"), 1.0);
 }
 
 TEST(BerMeter, RunEndingInsideABlockWritesTheIncompleteBlock) {
@@ -678,7 +771,8 @@ TEST(BerMeter, UnwritableOutputFileOnlyWarns) {
       ("zol_meters_blocker_" + std::to_string(::getpid()));
   std::ofstream(blocker) << "x";
   std::string path = (blocker / "out.txt").string();
-  Outcome o = InsertedEveryFourth({{"OUTFL", "\"" + path + "\""}, {"TXTOUT", "1"}});
+  Outcome o =
+      InsertedEveryFourth({{"OUTFL", "\"" + path + "\""}, {"TXTOUT", "1"}});
   std::filesystem::remove(blocker);
   ASSERT_EQ(o.result.status, RunStatus::Ok) << o.AllMessages();
   bool warned = false;

@@ -90,9 +90,8 @@ class SMPPROBE : public KSystemModelBasic {
 }  // namespace
 
 void LoadBlockLibrary() {
-  static std::unique_ptr<host::Plugin> plugin =
-      std::make_unique<host::Plugin>(std::string(ZOL_BIN_DIR) +
-                                     "/libzolblocks.so");
+  static std::unique_ptr<host::Plugin> plugin = std::make_unique<host::Plugin>(
+      std::string(ZOL_BIN_DIR) + "/libzolblocks.so");
 }
 
 const std::vector<std::vector<double>>& ProbeSamples(const std::string& id) {

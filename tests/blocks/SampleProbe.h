@@ -1,4 +1,5 @@
-//===- SampleProbe.h - Test blocks that feed and capture samples -*- C++ -*-===//
+//===- SampleProbe.h - Test blocks that feed and capture samples -*- C++
+//-*-===//
 //
 // Two blocks on the model base, registered with the element factory when the
 // test program starts, for diagrams that check a block's samples:

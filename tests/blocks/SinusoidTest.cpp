@@ -81,9 +81,10 @@ TEST_F(Sinusoid, DerivesTimingFromTheToneFrequency) {
     EXPECT_EQ(Forward("_PTONEB"), c.tonePeriod);
     EXPECT_DOUBLE_EQ(Forward("_PSIGBW"), c.bandwidth);
     EXPECT_DOUBLE_EQ(Forward("_TSTEP"), 1.0 / std::stod(c.smpfrq));
-    std::vector<std::string> warnings = Reported(r, "S", true);
-    ASSERT_FALSE(warnings.empty());
-    EXPECT_EQ(warnings[0], c.warning ? c.warning : kObsolete);
+    // A propagation warning once, then the start-of-run one.
+    std::vector<std::string> warnings = {kObsolete};
+    if (c.warning) warnings.insert(warnings.begin(), c.warning);
+    EXPECT_EQ(Reported(r, "S", true), warnings);
   }
 }
 
@@ -91,8 +92,8 @@ TEST_F(Sinusoid, WithoutToneSamplesPerSymbolComeFromTheSystemOption) {
   // _SMPSYM 3.5 rounds half away from zero to 4; samples per pass are
   // BLKSZ x SMPSYM = 2 x 4.
   RunResult r = RunTone(
-      "SIN_R", {{"OFFFRQ", "0"}, {"SMPFRQ", "1e6"}, {"SMPSYM", ""},
-                {"BLKSZ", ""}},
+      "SIN_R",
+      {{"OFFFRQ", "0"}, {"SMPFRQ", "1e6"}, {"SMPSYM", ""}, {"BLKSZ", ""}},
       kReal, 8, "3.5");
   ASSERT_EQ(r.status, RunStatus::Ok) << r.error;
   EXPECT_EQ(Forward("_SMPSYM"), 4);
@@ -109,8 +110,13 @@ TEST_F(Sinusoid, RejectsBadTiming) {
   const Case cases[] = {
       {{{"SMPFRQ", "5e8"}, {"SMPSYM", ""}}, "4", "SMPFRQ must be >= abs(FRQ)"},
       {{{"SMPFRQ", "0"}}, "4", "SMPFRQ must be > 0.0"},
+      // Neither SMPFRQ, the blocks downstream nor _SMPFRQ give a rate.
+      {{{"SMPFRQ", ""}},
+       "4",
+       "Could not determine the sampling frequency to be used."},
       {{{"SMPFRQ", "8e9"}, {"SMPSYM", "0.5"}}, "4", "SMPSYM must be >= 1.0"},
-      {{{"OFFFRQ", "0"}, {"SMPFRQ", "1e6"}, {"SMPSYM", ""}}, "",
+      {{{"OFFFRQ", "0"}, {"SMPFRQ", "1e6"}, {"SMPSYM", ""}},
+       "",
        "Could not determine value for SMPSYM"},
   };
   for (const Case& c : cases) {
@@ -141,9 +147,8 @@ TEST_F(Sinusoid, SamplesFollowThePhaseAcrossPasses) {
     int32_t dataType;
     int valuesPerSample;
   };
-  const Case cases[] = {{"SIN_R", kReal, 1},
-                        {"SIN_R", kComplex, 2},
-                        {"SIN_C", kComplex, 2}};
+  const Case cases[] = {
+      {"SIN_R", kReal, 1}, {"SIN_R", kComplex, 2}, {"SIN_C", kComplex, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.type) + " on type " +
                  std::to_string(c.dataType));
@@ -187,7 +192,7 @@ TEST_F(Sinusoid, CenterFrequencyOnlyOnComplexOutputs) {
     const char* warning;
   };
   const Case cases[] = {
-      {"SIN_C", kComplex, "1e9", 1e9, kObsolete},
+      {"SIN_C", kComplex, "1e9", 1e9, nullptr},
       {"SIN_C", kComplex, "-2e9", -2e9,
        "Negative center frequencies are not supported. Spectrum based "
        "measurements may fail. Use caution."},
@@ -204,9 +209,9 @@ TEST_F(Sinusoid, CenterFrequencyOnlyOnComplexOutputs) {
     if (c.written != -1) {
       EXPECT_EQ(Forward("_ISMSG"), 1.0);
     }
-    std::vector<std::string> warnings = Reported(r, "S", true);
-    ASSERT_FALSE(warnings.empty());
-    EXPECT_EQ(warnings[0], c.warning);
+    std::vector<std::string> warnings = {kObsolete};
+    if (c.warning) warnings.insert(warnings.begin(), c.warning);
+    EXPECT_EQ(Reported(r, "S", true), warnings);
   }
 }
 

@@ -281,6 +281,15 @@ TEST(SysDataFileWriter, OpenRefusesTargetsItCannotReplace) {
   EXPECT_EQ(w.ErrorText(), "Could not create directories for '" +
                                dir.File("file/sub/x(1).txt") + "'");
 
+  // Every temporary name taken.
+  WriteFile(dir.File("Full.txt"), "");
+  for (int n = 1; n <= 999; ++n)
+    WriteFile(dir.File("Full(" + std::to_string(n) + ").txt"), "");
+  EXPECT_FALSE(w.Open(dir.File("Full.txt"), EXISTS_Replace, FORMAT_TextDataFile,
+                      WRTOPT_Disk));
+  EXPECT_EQ(w.ErrorText(), "Could not generate a temporary file name for '" +
+                               dir.File("Full.txt") + "'.");
+
   EXPECT_FALSE(w.Open(dir.File("x.txt"), 0, 7, WRTOPT_Disk));
   EXPECT_EQ(w.ErrorText(), "Invalid format type: 7");
 

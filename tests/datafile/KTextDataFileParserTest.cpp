@@ -272,6 +272,9 @@ TEST(TextDataFileParser, ErrorsNameTheLineAndTheFile) {
        "Column heading expected, must be in name(type,units) format:", 1},
       {"ncols-too-large.txt",
        "Value for NCOLS is too large (at most 65536 columns):", 1},
+      // NCOLS columns in every block: five blocks pass the budget of 2^18.
+      {"too-many-columns.txt",
+       "Too many columns in the data file (more than 262144):", 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

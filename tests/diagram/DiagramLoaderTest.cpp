@@ -79,6 +79,8 @@ struct BadCase {
   const char* message;  // the whole error text
 };
 
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+
 class BadDiagrams : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(BadDiagrams, AreRefusedWithFileLineAndBlock) {
@@ -101,9 +103,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "variables, sweeps, blocks, connections)"},
         BadCase{"NoBlocks", "options: {_BLKSZ: 1}\n",
                 "d.yaml:1:1: the diagram has no blocks"},
-        BadCase{"UnknownSection", "blocks: []\nfoo: 1\n",
-                "d.yaml:2:1: unknown section 'foo' (expected metadata, options, "
-                "variables, sweeps, blocks or connections)"},
+        BadCase{
+            "UnknownSection", "blocks: []\nfoo: 1\n",
+            "d.yaml:2:1: unknown section 'foo' (expected metadata, options, "
+            "variables, sweeps, blocks or connections)"},
         BadCase{"DuplicateKey", "blocks: []\nblocks: []\n",
                 "d.yaml:2:1: duplicate key 'blocks'"},
         BadCase{"Anchor", "variables: {a: &x 1}\nblocks: []\n",
@@ -123,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "d.yaml:1:11: unknown system option '_FOO' (known: _DRATE, "
                 "_SMPFRQ, _BLKSZ, _SMPSYM, _Z0, _TAMB, STOP_TIME, ZERO_TOL, "
                 "_CTRFRQ)"},
-        BadCase{"VariableNamedAsOption", "variables: {STOP_TIME: 1}\nblocks: []\n",
+        BadCase{"VariableNamedAsOption",
+                "variables: {STOP_TIME: 1}\nblocks: []\n",
                 "d.yaml:1:13: 'STOP_TIME' is a system option; set it under "
                 "options"},
         BadCase{"UnknownType", "blocks:\n  - {id: A, type: NOPE}\n",
@@ -149,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "blocks:\n  - {id: A, type: DSRC, params: {AMPL: {file: x}}}\n",
                 "d.yaml:2:40: block A: parameter AMPL does not take a data "
                 "file"},
-        BadCase{"ConnectionShape", kTwoBlocks + "connections:\n  - [S, Output, K]\n",
+        BadCase{"ConnectionShape",
+                kTwoBlocks + "connections:\n  - [S, Output, K]\n",
                 "d.yaml:5:5: a connection is [from block, output, to block, "
                 "input] or the same with a data type last"},
         BadCase{"UnknownBlockInConnection",

@@ -19,11 +19,12 @@ class DSNK;
 const wchar_t* const kModes[] = {L"Fast", L"Slow"};
 }  // namespace
 
-#define ZOL_NO_OPS(T)                                                        \
-  template <>                                                                \
-  const KOpPointEntry KConcreteEleRecord<T, BlockClass::Pending>::s_opPoints[] = \
-      {KOpPointEntry::End()};                                                \
-  template <>                                                                \
+#define ZOL_NO_OPS(T)                                              \
+  template <>                                                      \
+  const KOpPointEntry                                              \
+      KConcreteEleRecord<T, BlockClass::Pending>::s_opPoints[] = { \
+          KOpPointEntry::End()};                                   \
+  template <>                                                      \
   const int32_t KConcreteEleRecord<T, BlockClass::Pending>::s_infoId = 0;
 
 template <>

@@ -11,10 +11,8 @@ namespace {
 
 std::optional<Value> Names(const std::string& name) {
   static const std::map<std::string, Value> names = {
-      {"_BLKSZ", Value::Real(100)},
-      {"_SMPSYM", Value::Real(8)},
-      {"r", Value::Real(1000)},
-      {"v", Value::Vector({1.0, 2.0, 3.0})},
+      {"_BLKSZ", Value::Real(100)}, {"_SMPSYM", Value::Real(8)},
+      {"r", Value::Real(1000)},     {"v", Value::Vector({1.0, 2.0, 3.0})},
       {"t", Value::Text("abc")},
   };
   auto it = names.find(name);
@@ -26,6 +24,8 @@ struct ValueCase {
   const char* text;
   const char* expected;  // Value::ToString of the result
 };
+
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.text; }
 
 class ExpressionValues : public ::testing::TestWithParam<ValueCase> {};
 
@@ -42,20 +42,19 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"-3", "-3"}, ValueCase{"2^3^2", "512"},  // right assoc.
         ValueCase{"-2^2", "-4"}, ValueCase{"2*-3", "-6"},
         ValueCase{"(1+2)*3", "9"}, ValueCase{"1+2*3", "7"},
-        ValueCase{"7/2", "3.5"},
-        ValueCase{"1+j", "1+1j"}, ValueCase{"2-3j", "2-3j"},
-        ValueCase{"3j*2j", "-6"}, ValueCase{"(1+j)/(1-j)", "1j"},
-        ValueCase{"_BLKSZ*_SMPSYM", "800"},
+        ValueCase{"7/2", "3.5"}, ValueCase{"1+j", "1+1j"},
+        ValueCase{"2-3j", "2-3j"}, ValueCase{"3j*2j", "-6"},
+        ValueCase{"(1+j)/(1-j)", "1j"}, ValueCase{"_BLKSZ*_SMPSYM", "800"},
         ValueCase{"{1, 2, 3}", "{1, 2, 3}"}, ValueCase{"{}", "{}"},
         ValueCase{"{1, -2j}", "{1, -2j}"}, ValueCase{"2*v", "{2, 4, 6}"},
         ValueCase{"v+v", "{2, 4, 6}"}, ValueCase{"{v, 4}", "{1, 2, 3, 4}"},
-        ValueCase{"\"r\"", "\"r\""}, ValueCase{"\"say \"\"hi\"\"\"", "\"say \"\"hi\"\"\""},
-        ValueCase{"t", "\"abc\""},
-        ValueCase{"sqrt(16)", "4"}, ValueCase{"sqrt(-4)", "2j"},
-        ValueCase{"log10(r)", "3"}, ValueCase{"exp(0)", "1"},
-        ValueCase{"round(pi*1000)", "3142"}, ValueCase{"abs(3+4j)", "5"},
-        ValueCase{"10^(-30/10)", "0.001"}, ValueCase{"", ""},
-        ValueCase{"   ", ""}));
+        ValueCase{"\"r\"", "\"r\""},
+        ValueCase{"\"say \"\"hi\"\"\"", "\"say \"\"hi\"\"\""},
+        ValueCase{"t", "\"abc\""}, ValueCase{"sqrt(16)", "4"},
+        ValueCase{"sqrt(-4)", "2j"}, ValueCase{"log10(r)", "3"},
+        ValueCase{"exp(0)", "1"}, ValueCase{"round(pi*1000)", "3142"},
+        ValueCase{"abs(3+4j)", "5"}, ValueCase{"10^(-30/10)", "0.001"},
+        ValueCase{"", ""}, ValueCase{"   ", ""}));
 
 TEST(Expression, EmptyTextIsUndefinedAndUndefinedPropagates) {
   EXPECT_TRUE(Evaluate("", Names).IsUndefined());
@@ -84,6 +83,8 @@ struct ErrorCase {
   int column;
 };
 
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.text; }
+
 class ExpressionErrors : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(ExpressionErrors, NameTheFaultAndItsColumn) {
@@ -99,21 +100,21 @@ TEST_P(ExpressionErrors, NameTheFaultAndItsColumn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Engine, ExpressionErrors,
-    ::testing::Values(
-        ErrorCase{"1 +", "expression ends too early", 4},
-        ErrorCase{"2 * (3 + 4", "')' expected", 11},
-        ErrorCase{"{1, 2", "'}' or ',' expected", 6},
-        ErrorCase{"1 2", "unexpected '2'", 3},
-        ErrorCase{"x + 1", "unknown name 'x'", 1},
-        ErrorCase{"1 + foo(2)", "unknown function 'foo'", 5},
-        ErrorCase{"sqrt(1, 2)", "sqrt() takes one argument", 1},
-        ErrorCase{"\"abc", "text without closing quote", 1},
-        ErrorCase{"1 / 0", "division by zero", 3},
-        ErrorCase{"t * 2", "product of a text", 1},
-        ErrorCase{"v + {1, 2}", "vectors of 3 and 2 values do not match", 3},
-        ErrorCase{"2e", "malformed number", 1},
-        ErrorCase{"0x10", "malformed number", 1},
-        ErrorCase{"1 $ 2", "unexpected '$ 2'", 3}));
+    ::testing::Values(ErrorCase{"1 +", "expression ends too early", 4},
+                      ErrorCase{"2 * (3 + 4", "')' expected", 11},
+                      ErrorCase{"{1, 2", "'}' or ',' expected", 6},
+                      ErrorCase{"1 2", "unexpected '2'", 3},
+                      ErrorCase{"x + 1", "unknown name 'x'", 1},
+                      ErrorCase{"1 + foo(2)", "unknown function 'foo'", 5},
+                      ErrorCase{"sqrt(1, 2)", "sqrt() takes one argument", 1},
+                      ErrorCase{"\"abc", "text without closing quote", 1},
+                      ErrorCase{"1 / 0", "division by zero", 3},
+                      ErrorCase{"t * 2", "product of a text", 1},
+                      ErrorCase{"v + {1, 2}",
+                                "vectors of 3 and 2 values do not match", 3},
+                      ErrorCase{"2e", "malformed number", 1},
+                      ErrorCase{"0x10", "malformed number", 1},
+                      ErrorCase{"1 $ 2", "unexpected '$ 2'", 3}));
 
 TEST(Expression, DeepNestingIsAnErrorNotACrash) {
   std::string deep(100000, '(');

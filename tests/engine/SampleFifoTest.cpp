@@ -3,7 +3,8 @@
 
 #include <vector>
 
-#include "engine/HostObjects.h"
+#include "engine/PropertyList.h"
+#include "engine/SampleFifo.h"
 
 namespace zol::engine {
 namespace {

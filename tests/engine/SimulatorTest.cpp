@@ -87,6 +87,8 @@ struct ControlCase {
   int setsWritten;
 };
 
+void PrintTo(const ControlCase& c, std::ostream* os) { *os << c.name; }
+
 class SweepControlCodes : public SimulatorRun,
                           public ::testing::WithParamInterface<ControlCase> {};
 
@@ -117,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Code 2 after taking control hands the end back to the stop time.
         ControlCase{"ControlThenNoEnd",
                     {{"NSMP", "1000000"}, {"PASS", "1"}, {"CODE", "2"}},
-                    500, 2},
+                    500,
+                    2},
         // The block took control: the stop time no longer ends the point.
         ControlCase{"ControlCountsSamples", {{"NSMP", "2000"}}, 1000, 2}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -261,6 +264,105 @@ TEST_F(SimulatorRun, BadParameterAtALaterSweepPointIsRefusedBeforeTheRun) {
             std::string::npos)
       << r.error;
   EXPECT_EQ(r.passes, 0u);
+}
+
+struct RefusedCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> variables, gain;
+  std::string sweep;  // values of a sweep of x, "" for none
+  std::string message;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusedBeforeTheRun : public SimulatorRun,
+                            public ::testing::WithParamInterface<RefusedCase> {
+};
+
+TEST_P(RefusedBeforeTheRun, WithTheParameterNamed) {
+  const RefusedCase& c = GetParam();
+  DiagramBuilder b;
+  b.Option("STOP_TIME", "1e-3");
+  for (const auto& [n, t] : c.variables) b.Variable(n, t);
+  if (!c.sweep.empty()) b.Sweep("x", c.sweep);
+  b.Block("S", "TSRC").Block("G", "TGAIN", c.gain).Block("K", "TSINK");
+  b.Connect("S", "Output", "G", "Input").Connect("G", "Output", "K", "Input");
+  Simulator sim(b.Build());
+  RunResult r = sim.Run();
+  EXPECT_EQ(r.status, RunStatus::DiagramError);
+  EXPECT_EQ(r.error, c.message);
+  EXPECT_EQ(r.passes, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, RefusedBeforeTheRun,
+    ::testing::Values(
+        RefusedCase{"UnknownName",
+                    {},
+                    {{"G", "gg"}},
+                    "",
+                    "diagram: block G: parameter G: unknown name 'gg'"},
+        RefusedCase{"CyclicVariables",
+                    {{"a", "b"}, {"b", "2 * a"}},
+                    {{"G", "a"}},
+                    "",
+                    "diagram: variable a is defined in terms of itself"},
+        RefusedCase{"TextForAReal",
+                    {},
+                    {{"G", "\"x\""}},
+                    "",
+                    "diagram: block G: parameter G takes real numbers (got "
+                    "\"x\")"},
+        RefusedCase{"ComplexForAReal",
+                    {},
+                    {{"G", "1+j"}},
+                    "",
+                    "diagram: block G: parameter G takes real numbers (got "
+                    "1+1j)"},
+        RefusedCase{"EmptySweep",
+                    {},
+                    {},
+                    "{}",
+                    "diagram: the sweep of x has no values"},
+        RefusedCase{"BadVariableAtOnePoint",
+                    {{"v", "1 / (x - 2)"}},
+                    {{"G", "v"}},
+                    "{1, 2}",
+                    "diagram: variable v: division by zero"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SimulatorRun, OptionThatIsNoNumberIsRefused) {
+  DiagramBuilder b;
+  b.Option("STOP_TIME", "1e-3").Option("_Z0", "{50, 75}");
+  b.Block("S", "TSRC").Block("K", "TSINK");
+  b.Connect("S", "Output", "K", "Input");
+  RunResult r = Simulator(b.Build()).Run();
+  EXPECT_EQ(r.status, RunStatus::DiagramError);
+  EXPECT_EQ(r.error, "diagram: option _Z0 takes a real number (got {50, 75})");
+}
+
+TEST_F(SimulatorRun, UndeterminedDataTypeIsRefused) {
+  // Neither node fixes a type and nothing feeds G1: the diagram must say.
+  DiagramBuilder b;
+  b.Option("STOP_TIME", "1e-3");
+  b.Block("G1", "TGAIN").Block("G2", "TGAIN");
+  b.Connect("G1", "Output", "G2", "Input");
+  RunResult r = Simulator(b.Build()).Run();
+  EXPECT_EQ(r.status, RunStatus::DiagramError);
+  EXPECT_EQ(r.error,
+            "diagram: block G2: the data type of the connection G1 'Output' "
+            "-> G2 'Input' cannot be determined; state it (real, complex or "
+            "digital)");
+  // Stated, it runs (nothing produces samples; the stop time is unmeasured).
+  DiagramBuilder typed;
+  typed.Option("STOP_TIME", "1e-3");
+  typed.Block("G1", "TGAIN").Block("G2", "TGAIN");
+  typed.Connect("G1", "Output", "G2", "Input", 3);
+  RunOptions o;
+  o.maxPassesPerPoint = 2;
+  RunResult t = Simulator(typed.Build(), o).Run();
+  EXPECT_EQ(t.status, RunStatus::Ok) << t.error;
+  EXPECT_EQ(t.passes, 2u);
 }
 
 TEST_F(SimulatorRun, OverridesReplaceVariablesAndRejectUnknownNames) {

@@ -27,9 +27,7 @@ void Note(KSystemModel& m, const char* what) {
   Calls().push_back(std::string(m.GetBlockName(1)) + ":" + what);
 }
 
-IKSysSimModel* Self(KSystemModel* m) {
-  return static_cast<IKSysSimModel2*>(m);
-}
+IKSysSimModel* Self(KSystemModel* m) { return static_cast<IKSysSimModel2*>(m); }
 
 class TSRC : public KSystemModelBasic {
  public:
@@ -169,7 +167,6 @@ class TSINK : public KSystemModelBasic {
   }
 
  private:
-
   KInputFIFO<double> m_in{0, m_firstNode};
   IKSysDataPipe* m_reg = nullptr;
   int32_t m_count = 0, m_nsmp = 0, m_passes = 0, m_codePass = 0, m_code = 0;
@@ -194,10 +191,10 @@ class TSTALL : public KSystemModelBasic {
 }  // namespace zol::testblocks
 
 using zol::testblocks::TADD;
-using zol::testblocks::TSTALL;
 using zol::testblocks::TGAIN;
 using zol::testblocks::TSINK;
 using zol::testblocks::TSRC;
+using zol::testblocks::TSTALL;
 
 // name, type, unit kind, attributes, default, description
 template <>
@@ -215,7 +212,8 @@ const KNodeDefRec KConcreteEleRecord<TSRC>::s_nodes[] = {
     KNodeDefRec::Terminator(),
 };
 template <>
-const KOpPointEntry KConcreteEleRecord<TSRC>::s_opPoints[] = {KOpPointEntry::End()};
+const KOpPointEntry KConcreteEleRecord<TSRC>::s_opPoints[] = {
+    KOpPointEntry::End()};
 template <>
 const int32_t KConcreteEleRecord<TSRC>::s_infoId = 0;
 
@@ -232,7 +230,8 @@ const KNodeDefRec KConcreteEleRecord<TGAIN>::s_nodes[] = {
     KNodeDefRec::Terminator(),
 };
 template <>
-const KOpPointEntry KConcreteEleRecord<TGAIN>::s_opPoints[] = {KOpPointEntry::End()};
+const KOpPointEntry KConcreteEleRecord<TGAIN>::s_opPoints[] = {
+    KOpPointEntry::End()};
 template <>
 const int32_t KConcreteEleRecord<TGAIN>::s_infoId = 0;
 
@@ -249,7 +248,8 @@ const KNodeDefRec KConcreteEleRecord<TADD>::s_nodes[] = {
     KNodeDefRec::Terminator(),
 };
 template <>
-const KOpPointEntry KConcreteEleRecord<TADD>::s_opPoints[] = {KOpPointEntry::End()};
+const KOpPointEntry KConcreteEleRecord<TADD>::s_opPoints[] = {
+    KOpPointEntry::End()};
 template <>
 const int32_t KConcreteEleRecord<TADD>::s_infoId = 0;
 
@@ -267,7 +267,8 @@ const KNodeDefRec KConcreteEleRecord<TSINK>::s_nodes[] = {
     KNodeDefRec::Terminator(),
 };
 template <>
-const KOpPointEntry KConcreteEleRecord<TSINK>::s_opPoints[] = {KOpPointEntry::End()};
+const KOpPointEntry KConcreteEleRecord<TSINK>::s_opPoints[] = {
+    KOpPointEntry::End()};
 template <>
 const int32_t KConcreteEleRecord<TSINK>::s_infoId = 0;
 
@@ -282,7 +283,8 @@ const KNodeDefRec KConcreteEleRecord<TSTALL>::s_nodes[] = {
     KNodeDefRec::Terminator(),
 };
 template <>
-const KOpPointEntry KConcreteEleRecord<TSTALL>::s_opPoints[] = {KOpPointEntry::End()};
+const KOpPointEntry KConcreteEleRecord<TSTALL>::s_opPoints[] = {
+    KOpPointEntry::End()};
 template <>
 const int32_t KConcreteEleRecord<TSTALL>::s_infoId = 0;
 

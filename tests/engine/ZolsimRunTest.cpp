@@ -63,7 +63,8 @@ class ZolsimRun : public ::testing::Test {
   }
   Outcome Zolsim(const std::string& args) {
     std::string err = (m_dir / "stderr.txt").string();
-    std::string cmd = std::string(ZOL_BIN_DIR) + "/zolsim " + args + " 2>" + err;
+    std::string cmd =
+        std::string(ZOL_BIN_DIR) + "/zolsim " + args + " 2>" + err;
     Outcome o;
     FILE* p = ::popen(cmd.c_str(), "r");
     if (!p) return o;
@@ -114,6 +115,8 @@ struct ExitCase {
   std::string stderrPart;
 };
 
+void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
+
 class ZolsimExit : public ZolsimRun,
                    public ::testing::WithParamInterface<ExitCase> {};
 
@@ -154,8 +157,9 @@ TEST_F(ZolsimRun, CheckPrintsEachConnectionsLists) {
   std::string d = Write("ber.yaml", kBerDiagram);
   Outcome o = Zolsim("check " + d);
   ASSERT_EQ(o.status, 0) << o.err;
-  EXPECT_NE(o.out.find("A1 \"Random Digital Values\" -> ERR \"Input\" (digital)"),
-            std::string::npos)
+  EXPECT_NE(
+      o.out.find("A1 \"Random Digital Values\" -> ERR \"Input\" (digital)"),
+      std::string::npos)
       << o.out;
   EXPECT_NE(o.out.find("_TSTEP"), std::string::npos);
   EXPECT_NE(o.out.find("_SRCID        \"A1\""), std::string::npos) << o.out;

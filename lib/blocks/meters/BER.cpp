@@ -2,6 +2,7 @@
 #include "blocks/meters/BER.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "model/KPropertySet.h"
 #include "registry/Catalogue.h"
@@ -134,7 +135,8 @@ void BER::Prefetch() {
     n -= k;
     for (int32_t i = 0; i < k; ++i) m_input.Read(dropped);
   } else if (m_delay < 0) {
-    int32_t k = std::min(-m_delay, r);
+    int32_t k = static_cast<int32_t>(
+        std::min(-static_cast<int64_t>(m_delay), static_cast<int64_t>(r)));
     m_delay += k;
     r -= k;
     if (k > 0) {
@@ -145,10 +147,8 @@ void BER::Prefetch() {
   int32_t m = std::min(n, r);
   if (m < 1) return;
   size_t size = static_cast<size_t>(m);
-  if (m_received.size() < size) {
-    m_received.resize(size);
-    m_sent.resize(size);
-  }
+  if (m_received.size() < size) m_received.resize(size);
+  if (m_sent.size() < size) m_sent.resize(size);
   int32_t got = 0;
   while (got < m && m_input.Read(m_received[static_cast<size_t>(got)])) ++got;
   if (got < 1 || !m_reference.Read(m_sent.data(), got)) return;

@@ -43,8 +43,8 @@ bool DigitalErrorCounterBase::OnForwardProperties(KPropertySet& set) {
     else if (m_symbolMode && m_frameBits > 0)
       m_groupSize = m_frameBits;
   }
-  m_bitMask = m_bitsPerSymbol >= 32 ? 0xFFFFFFFFu
-                                    : (1u << m_bitsPerSymbol) - 1u;
+  m_bitMask =
+      m_bitsPerSymbol >= 32 ? 0xFFFFFFFFu : (1u << m_bitsPerSymbol) - 1u;
   if (RegisterOpen())
     Register().WriteValue("_BER.M",
                           m_symbolMode ? std::ldexp(1.0, m_groupSize) : 2.0);

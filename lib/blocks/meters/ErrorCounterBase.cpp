@@ -213,6 +213,9 @@ bool ErrorCounterBase::OnForwardProperties(KPropertySet& set) {
   // 5. Timing.
   double timeStep = 0.0;
   if (!GetValue(set, zol::prop::kTStep, timeStep)) return false;
+  // Delays and the stop sample are counted in time steps.
+  if (!zol::model::IsAboveZero(timeStep))
+    ThrowError("Input signal's time step is near zero (=%lgs).", timeStep);
   double delay = 0.0;
   if (!GetValue(set, zol::prop::kSDly, delay)) delay = 0.0;
   int32_t delaySamples = RoundSaturated(delay / timeStep);
@@ -244,8 +247,8 @@ bool ErrorCounterBase::OnForwardProperties(KPropertySet& set) {
                        ? GetParamInt(Param(kRptErr), kUndefinedInt)
                        : kUndefinedInt;
   m_rptErr = rptErr == kUndefinedInt || rptErr > m_mnErr ? m_mnErr : rptErr;
-  double errFlr = HasParam(kErrFlr) ? GetParamReal(Param(kErrFlr), kUndefined)
-                                    : 0.0;
+  double errFlr =
+      HasParam(kErrFlr) ? GetParamReal(Param(kErrFlr), kUndefined) : 0.0;
   if (errFlr == kUndefined)
     errFlr = 1.0 / (static_cast<double>(m_mxTrl) * m_tBlkSz);
   else if (errFlr < 0.0)
@@ -290,9 +293,8 @@ void ErrorCounterBase::OpenOutputFile() {
                                     : path.substr(first, last - first + 1);
   zol::util::Trim(path);
   if (path.empty()) return;
-  int32_t format = HasParam(kOflFmt)
-                       ? GetParamInt(Param(kOflFmt), kUndefinedInt)
-                       : 0;
+  int32_t format =
+      HasParam(kOflFmt) ? GetParamInt(Param(kOflFmt), kUndefinedInt) : 0;
   if (format < 0 || format > 2) ThrowError("OFLFMT parameter invalid.");
   m_perTrialRows = format == 0;
   m_rateRows = format == 2;
@@ -313,8 +315,7 @@ void ErrorCounterBase::OpenOutputFile() {
   if (m_errFlr != kUndefined && m_errFlr > 0.0)
     m_writer->SetNumericProperty("ERRFLR", m_errFlr);
   if (m_rptErr < m_mnErr) m_writer->SetNumericProperty("RPTERR", m_rptErr);
-  if (m_alphabetSize > 2)
-    m_writer->SetNumericProperty("M_ARY", m_alphabetSize);
+  if (m_alphabetSize > 2) m_writer->SetNumericProperty("M_ARY", m_alphabetSize);
   KDataFileInfo::ColumnList columns(m_rateRows ? 2 : 3);
   auto it = columns.begin();
   (it++)->name = label;
@@ -417,6 +418,11 @@ bool ErrorCounterBase::EndBlock() {
 
 bool ErrorCounterBase::EndSweep() {
   IKSysSimulator* sim = GetSimulator();
+  if (RegisterOpen())
+    Register().WriteValue(kStopReasonName,
+                          m_sampleIndex >= m_stopSample ? kStopTime
+                          : m_sweepErrors >= m_mnErr    ? kStopEnoughErrors
+                                                        : kStopTrialLimit);
   if (m_sampleIndex >= m_stopSample) {
     if (m_done) return true;
     if (m_timeAct == kTimeNextSweep) {
@@ -435,8 +441,8 @@ bool ErrorCounterBase::EndSweep() {
   }
   if (m_sweepErrors < m_mnErr) {
     // Samples of a sweep that ended by reaching MXTRL blocks.
-    int32_t total = static_cast<int32_t>(static_cast<int64_t>(m_mxTrl) *
-                                         m_tBlkSz);
+    int32_t total =
+        static_cast<int32_t>(static_cast<int64_t>(m_mxTrl) * m_tBlkSz);
     switch (m_nErrAct) {
       case kNErrStop:
         ReportWarningCoded(
@@ -462,8 +468,9 @@ bool ErrorCounterBase::EndSweep() {
   }
   m_done = true;
   if (sim)
-    sim->SweepControl(this, m_detAct == kDetDoNotSweep ? zol::SweepCode::Stop
-                                                       : zol::SweepCode::NextSweep);
+    sim->SweepControl(this, m_detAct == kDetDoNotSweep
+                                ? zol::SweepCode::Stop
+                                : zol::SweepCode::NextSweep);
   return true;
 }
 
@@ -519,11 +526,11 @@ void ErrorCounterBase::WriteStatistics(bool final) {
   }
   if (m_fileOpen && (final || m_perTrialRows)) {
     if (m_rateRows) {
-      double row[2] = {m_sweepValue,
-                       m_sweepSamples < 1 || m_sweepErrors < m_rptErr
-                           ? -1.0
-                           : static_cast<double>(m_sweepErrors) /
-                                 m_sweepSamples};
+      double row[2] = {
+          m_sweepValue,
+          m_sweepSamples < 1 || m_sweepErrors < m_rptErr
+              ? -1.0
+              : static_cast<double>(m_sweepErrors) / m_sweepSamples};
       m_writer->WriteRow(row, 2);
     } else {
       double row[3] = {m_sweepValue, static_cast<double>(m_sweepErrors),

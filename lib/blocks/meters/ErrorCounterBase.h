@@ -74,6 +74,15 @@ class ErrorCounterBase : public KSystemModelBasic, public IKSimControlModel {
   enum TxtOut : int32_t { kTxtNone, kTxtSweep, kTxtTrial };
   /// Internal sweep type: labels, register and estimate.
   enum SweepType : int32_t { kEsN0, kEbN0, kSnr };
+  /// Why counting ended at a sweep point: the named register value
+  /// kStopReasonName of that point's data set (absent when the host ended
+  /// the point first).
+  static constexpr const char kStopReasonName[] = "_BER.STOPRSN";
+  enum StopReason : int32_t {
+    kStopEnoughErrors = 1,  // MNERR errors counted
+    kStopTrialLimit = 2,    // MXTRL trial blocks without MNERR errors
+    kStopTime = 3,          // the simulation stop time was reached
+  };
   /// The stop sample value that means "no stop time".
   static constexpr uint32_t kNoStopSample = 0xFFFFFFFFu;
 
@@ -172,10 +181,11 @@ class ErrorCounterBase : public KSystemModelBasic, public IKSimControlModel {
     m_sweepErrors += errors;
     m_blockSamples += count;
     m_sweepSamples += count;
+    // The report threshold is tested first: once it is met, no division.
     if (m_sweepErrors > 0 && (count > 0 || errors > 0) &&
-        (static_cast<double>(m_sweepErrors) / m_sweepSamples >=
-             m_publishThreshold ||
-         (m_rptErr > 0 && m_sweepErrors >= m_rptErr)))
+        ((m_rptErr > 0 && m_sweepErrors >= m_rptErr) ||
+         static_cast<double>(m_sweepErrors) / m_sweepSamples >=
+             m_publishThreshold))
       DeferPublish();
     if (m_detAct == kDetNextSweep && m_sweepErrors >= m_mnErr &&
         m_completedBlocks > 0) {
@@ -183,8 +193,7 @@ class ErrorCounterBase : public KSystemModelBasic, public IKSimControlModel {
       WriteStatistics(true);
       return true;
     }
-    if (m_blockSamples < m_tBlkSz && m_sampleIndex < m_stopSample)
-      return false;
+    if (m_blockSamples < m_tBlkSz && m_sampleIndex < m_stopSample) return false;
     return EndBlock();
   }
   /// Block end (pass step 2.8); true at sweep end.

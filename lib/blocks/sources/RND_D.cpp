@@ -10,6 +10,9 @@
 #include "model/KPropertySet.h"
 #include "model/KSysQueuePublisher.h"
 #include "model/PropertyNames.h"
+#include "random/KLCGRandomGenerator.h"
+#include "random/KShuffledMSLCGRandomGenerator.h"
+#include "random/KWHRandomGenerator.h"
 #include "registry/Catalogue.h"
 #include "registry/KSysBlockEleRecord.h"
 
@@ -23,8 +26,8 @@ class RND_D : public RandomSourceBase {
 
  protected:
   const ParamIndices& ParameterIndices() const override {
-    static constexpr ParamIndices kIndices = {0, 0, kSeeds, kRng, kBlockSize,
-                                              0, 0, 0};
+    static constexpr ParamIndices kIndices = {0,          0, kSeeds, kRng,
+                                              kBlockSize, 0, 0,      0};
     return kIndices;
   }
 
@@ -115,15 +118,40 @@ const KNodeDefRec Tables::s_nodes[] ZOL_INIT_ORDER(RND_D, Nodes) = {
 
 namespace zol::blocks {
 
+namespace {
+
+/// symbols[i] = floor(u M) for the next n values u of generator g, whose
+/// final type makes each draw a direct call. This is bit for bit what
+/// NextValue gives for the range [0, M) with M levels, rounded: it forms
+/// floor(u M) = k the same way and returns k / M * M, within far less than
+/// one half of k.
+template <class G>
+void DrawSymbols(G& g, double* symbols, int32_t n, double m) {
+  for (int32_t i = 0; i < n; ++i)
+    symbols[i] = static_cast<double>(static_cast<int64_t>(g.Next() * m));
+}
+
+}  // namespace
+
 bool RND_D::OnSimulationPass() {
   double* symbols = PassBuffer();
   const int32_t n = m_samplesPerPass;
-  // NextValue gives floor(u M) / M scaled back by M, a non-negative value
-  // within far less than one half of the symbol: rounding half away from
-  // zero (truncation of v + 0.5) recovers the symbol exactly.
-  for (int32_t i = 0; i < n; ++i) {
-    const double v = m_random.NextValue();
-    symbols[i] = static_cast<double>(static_cast<int64_t>(v + 0.5));
+  const double m = m_alphabetSize;
+  KRandomGenerator& g = ActiveGenerator();
+  if (auto* wh = dynamic_cast<KWHRandomGenerator*>(&g)) {
+    DrawSymbols(*wh, symbols, n, m);
+  } else if (auto* lcg = dynamic_cast<KLCGRandomGenerator*>(&g)) {
+    DrawSymbols(*lcg, symbols, n, m);
+  } else if (auto* shuffled =
+                 dynamic_cast<KShuffledMSLCGRandomGenerator*>(&g)) {
+    DrawSymbols(*shuffled, symbols, n, m);
+  } else {
+    for (int32_t i = 0; i < n; ++i) {
+      // Non-negative and within far less than one half of the symbol:
+      // truncating v + 0.5 rounds half away from zero.
+      const double v = m_random.NextValue();
+      symbols[i] = static_cast<double>(static_cast<int64_t>(v + 0.5));
+    }
   }
   m_publisher.Write(symbols, n);
   AdvanceBlockOutputs();

@@ -65,8 +65,8 @@ bool RandomSourceBase::OnForwardProperties(KPropertySet&) {
     m_samplesPerPass = GetBlockSize(*this, p.blockSize, 0);
     if (m_samplesPerPass < 1) m_samplesPerPass = kDefaultSamplesPerPass;
   }
-  const std::string src = std::string(zol::prop::kSrc) + "." +
-                          (SourceName() ? SourceName() : "");
+  const std::string src =
+      std::string(zol::prop::kSrc) + "." + (SourceName() ? SourceName() : "");
   m_output.SetProperty(src.c_str(), 0.0);
   m_output.SetStringProperty(zol::prop::kSrcId, GetBlockName(1));
   return true;
@@ -94,8 +94,8 @@ void RandomSourceBase::SetupRate() {
   const ParamIndices& p = ParameterIndices();
   if (p.rate > 0) {
     const double rate = GetParamReal(p.rate, kUndefined);
-    if (!SetSourceRate(m_output, rate, m_output.DataType() == kDigital,
-                       nullptr, kUndefined))
+    if (!SetSourceRate(m_output, rate, m_output.DataType() == kDigital, nullptr,
+                       kUndefined))
       ThrowError("SMPFRQ must be > 0.0");
   }
   if (p.samplesPerSymbol > 0) {

@@ -65,6 +65,14 @@ class RandomSourceBase : public KSysSourceModel {
   /// the host gives no buffer.
   double* PassBuffer();
 
+  /// The generator the source draws from, for blocks that draw whole
+  /// blocks without the per-value mapping of NextValue.
+  KRandomGenerator& ActiveGenerator() {
+    // m_random owns it and is not const; the source only offers a const
+    // view of it.
+    return const_cast<KRandomGenerator&>(m_random.Generator());
+  }
+
   /// `<source>.<suffix>`, e.g. "RND_D.M".
   std::string SourceProperty(const char* suffix) const;
 

@@ -6,6 +6,7 @@
 
 #include "model/PropertyNames.h"
 #include "model/SignalMeasure.h"
+#include "util/StringUtil.h"
 
 namespace zol::blocks {
 
@@ -20,6 +21,14 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr double kMaxDerivedSamplesPerSymbol = 1024.0;
 /// Largest tone period published as `_PTONEB`, in samples.
 constexpr int32_t kMaxTonePeriod = 4096;
+/// Warning codes: each is reported once per set-up, so a warning of the
+/// propagation does not hide the later ones.
+enum WarningCode : int32_t {
+  kCenterFrequencyIgnored = 1,
+  kNegativeCenterFrequency,
+  kLargeSamplesPerSymbol,
+  kObsolete
+};
 }  // namespace
 
 SINBase::SINBase(const char* sourceName, bool complexOutput)
@@ -31,7 +40,14 @@ SINBase::~SINBase() = default;
 
 bool SINBase::ForwardStep() {
   if (!KSysSourceModel::ForwardStep()) return false;
+  try {
+    return DescribeTone();
+  } catch (const RatePending&) {
+    return false;  // the rate may still come from downstream
+  }
+}
 
+bool SINBase::DescribeTone() {
   m_outputType = m_output.DataType();
   if (m_outputType != kComplex && m_outputType != kReal)
     ThrowError("Output must be real or complex");
@@ -41,12 +57,14 @@ bool SINBase::ForwardStep() {
   if (IsDefined(ctrfrq) && ctrfrq != 0.0) {
     if (m_outputType == kReal) {
       ReportWarning(
-          "CTRFRQ is only used for complex signals, and will be ignored");
+          "CTRFRQ is only used for complex signals, and will be ignored",
+          kCenterFrequencyIgnored);
     } else {
       if (ctrfrq < 0.0)
         ReportWarning(
             "Negative center frequencies are not supported. Spectrum based "
-            "measurements may fail. Use caution.");
+            "measurements may fail. Use caution.",
+            kNegativeCenterFrequency);
       m_output.SetCenterFrequency(ctrfrq);
     }
   }
@@ -68,9 +86,9 @@ bool SINBase::ForwardStep() {
   int32_t period = 1024;
   TonePeriod(&m_frequency, 1, 0.0, rate, period, kMaxTonePeriod);
   SetIntegerProperty(m_output, zol::prop::kPToneB, period);
-  SetDoubleProperty(m_output, zol::prop::kPSigBw,
-                    BandwidthPercent(absFrequency, absFrequency, 0.0, rate,
-                                     kUndefined));
+  SetDoubleProperty(
+      m_output, zol::prop::kPSigBw,
+      BandwidthPercent(absFrequency, absFrequency, 0.0, rate, kUndefined));
 
   m_amplitude = GetParamReal(kAmplitude, 0.0);
   const double z0 = GetZ0();
@@ -92,9 +110,12 @@ double SINBase::SamplesPerSymbol(double rate, double absFrequency) {
     const double nearest = std::round(s);
     if (std::fabs(s - nearest) < zol::model::kAboveZero) s = nearest;
     if (s > kMaxDerivedSamplesPerSymbol) {
-      ReportWarningF(
-          "Calculated SMPSYM is very large(=%ld), SMPSYM is being set to 1024",
-          static_cast<long>(s));
+      ReportWarning(
+          zol::util::FormatString("Calculated SMPSYM is very large(=%ld), "
+                                  "SMPSYM is being set to 1024",
+                                  static_cast<long>(s))
+              .c_str(),
+          kLargeSamplesPerSymbol);
       s = kMaxDerivedSamplesPerSymbol;
     }
   }
@@ -109,7 +130,8 @@ double SINBase::SamplesPerSymbol(double rate, double absFrequency) {
 }
 
 void SINBase::OnStartSimulation() {
-  ReportWarning("This block is now obsolete. It has been replaced by SINE.");
+  ReportWarning("This block is now obsolete. It has been replaced by SINE.",
+                kObsolete);
   m_frequency = GetParamReal(kOffsetFrequency, 0.0);
   m_phase = GetParamReal(kPhaseOffset, 0.0);
   m_sampleIndex = 0;

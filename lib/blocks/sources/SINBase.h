@@ -48,20 +48,22 @@ class SINBase : public KSysSourceModel {
   bool OnSimulationPass() override;
 
  private:
+  /// The tone's part of the forward step, after the model's own.
+  bool DescribeTone();
   /// Samples per symbol for sampling frequency `rate` (Hz) and tone
   /// frequency magnitude `absFrequency` (Hz).
   double SamplesPerSymbol(double rate, double absFrequency);
 
-  double m_frequency = 0.0;     // Hz
-  double m_phase = 0.0;         // rad
+  double m_frequency = 0.0;  // Hz
+  double m_phase = 0.0;      // rad
   double m_amplitude = 0.0;
-  double m_sampleTime = 0.0;    // s
-  double m_phaseStep = 0.0;     // rad per sample
+  double m_sampleTime = 0.0;  // s
+  double m_phaseStep = 0.0;   // rad per sample
   bool m_complexOutput;
   const bool m_complexTone;
   int32_t m_samplesPerPass = 0;
   int32_t m_bufferedSamples = 0;
-  int64_t m_sampleIndex = 0;    // samples since the start of the run
+  int64_t m_sampleIndex = 0;  // samples since the start of the run
   int32_t m_outputType = 0;
   KBaseOutputBlock m_output{0, m_firstNode};
 };

@@ -81,20 +81,33 @@ void TINSERR::ScheduleNextError() {
       m_initialErrors + (from / m_samplesPerError + 1) * m_samplesPerError;
 }
 
+void TINSERR::DisturbChunk(double* samples, int32_t n, int32_t width) {
+  // Sample k of the chunk (from 0) has count m_count + 1 + k.
+  const int64_t first = m_count + 1;
+  const int64_t last = m_count + n;
+  const int64_t initialEnd = last < m_initialErrors ? last : m_initialErrors;
+  for (int64_t c = first; c <= initialEnd; ++c) {
+    double& v = samples[(c - first) * width];
+    v = Disturb(v);
+  }
+  for (; m_nextError <= last; m_nextError += m_samplesPerError) {
+    double& v = samples[(m_nextError - first) * width];
+    v = Disturb(v);
+  }
+  m_count = last;
+}
+
 bool TINSERR::OnSimulationPass() {
-  // Two doubles hold a sample of any data type; only the first is
-  // disturbed (real and digital samples have one).
-  double s[2] = {0.0, 0.0};
-  for (int32_t n = m_input.AvailableCount(); n > 0; --n) {
-    if (!m_input.Read(static_cast<void*>(s))) break;
-    ++m_count;
-    if (m_count == m_nextError) {
-      m_nextError += m_samplesPerError;
-      s[0] = Disturb(s[0]);
-    } else if (m_count <= m_initialErrors) {
-      s[0] = Disturb(s[0]);
-    }
-    m_output.Write(static_cast<const void*>(s));  // a full output drops it
+  // Whole chunks move through the nodes; only the first value of a sample
+  // is disturbed (real and digital samples have one).
+  const int32_t width = m_input.ValuesPerSample() > 1 ? 2 : 1;
+  const int32_t chunk = static_cast<int32_t>(m_chunk.size()) / width;
+  for (;;) {
+    const int32_t n = m_input.Read(m_chunk.data(), chunk);
+    if (n <= 0) break;
+    DisturbChunk(m_chunk.data(), n, width);
+    m_output.Write(m_chunk.data(), n);  // a full output drops the rest
+    if (n < chunk) break;
   }
   return true;
 }

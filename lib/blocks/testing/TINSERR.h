@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "model/KInputFIFO.h"
 #include "model/KOutputFIFO.h"
@@ -34,10 +35,16 @@ class TINSERR : public KSystemModelBasic {
   /// Copies every waiting sample, disturbing those the pattern selects.
   bool OnSimulationPass() override;
 
+  /// Samples moved per host call.
+  static constexpr int32_t kChunkSamples = 4096;
+
  private:
   void ReadParameters();
   /// The count at which the next periodic error falls.
   void ScheduleNextError();
+  /// Disturbs the samples of the pattern among the next `n` samples, held
+  /// in `samples` with `width` values each, and counts them.
+  void DisturbChunk(double* samples, int32_t n, int32_t width);
   double Disturb(double v) const {
     if (m_dataType == 2) return m_alphabetSize - v - 1.0;
     return v == 0.0 ? 1.0 : -v;
@@ -54,6 +61,7 @@ class TINSERR : public KSystemModelBasic {
   int64_t m_count = 0;
   int64_t m_nextError = std::numeric_limits<int64_t>::max();
   bool m_started = false;
+  std::vector<double> m_chunk = std::vector<double>(2 * kChunkSamples);
 };
 
 }  // namespace zol::blocks

@@ -1,0 +1,147 @@
+//===- HostNode.h - The data node of one node of a block --------*- C++ -*-===//
+//
+// Internal to the engine; owned by the run (see RunOwned.h).
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include <vector>
+#include "engine/PropertyList.h"
+#include "engine/RunOwned.h"
+#include "engine/SampleFifo.h"
+#include "zol/IKParamDef.h"
+#include "zol/IKSysDataNode.h"
+
+namespace zol::engine {
+
+class HostBlock;
+
+class HostNode;
+
+class HostInputPort final : public IKSysInputPort, RunOwned {
+ public:
+  explicit HostInputPort(HostNode& node) : m_node(node) {}
+  HRESULT QueryInterface(REFIID iid, void** out) override;
+  ZOL_RUN_OWNED_REFS
+  HRESULT SetupFIFOBuffering(int32_t pastGuard, int32_t futureGuard,
+                             int32_t reserved) override;
+  HRESULT SetupBlockBuffering(int32_t samplesPerPass, int32_t pastGuard,
+                              int32_t futureGuard, int32_t, int32_t) override;
+  HRESULT Reserved5() override { return E_NOTIMPL; }
+  HRESULT Reserved6() override { return E_NOTIMPL; }
+  HRESULT GetAvailableCount(int32_t* count) override;
+  HRESULT Reserved8() override { return E_NOTIMPL; }
+  HRESULT GetSample(double* sample, int32_t offset) override;
+  HRESULT Reserved10() override { return E_NOTIMPL; }
+  HRESULT GetBlock(const double** block) override;
+  HRESULT Advance() override;
+  /// 13: bulk read, as up to `maxCount` Advance + GetSample(0) calls; the
+  /// last sample read stays current. 0, with *count the samples copied.
+  HRESULT ReadSamples(double* out, int32_t maxCount, int32_t* count);
+  HRESULT Reserved13() { return E_NOTIMPL; }
+  HRESULT Reserved14() override { return E_NOTIMPL; }
+  HRESULT Reserved15() override { return E_NOTIMPL; }
+  HRESULT Reserved16() override { return E_NOTIMPL; }
+  HRESULT GetInputIndex(int32_t* index) override;
+
+ private:
+  HostNode& m_node;
+};
+
+class HostOutputPort final : public IKSysOutputPort, RunOwned {
+ public:
+  explicit HostOutputPort(HostNode& node) : m_node(node) {}
+  HRESULT QueryInterface(REFIID iid, void** out) override;
+  ZOL_RUN_OWNED_REFS
+  HRESULT SetupFIFOBuffering() override;
+  HRESULT SetupBlockBuffering(int32_t samplesPerPass, int32_t pastGuard,
+                              int32_t futureGuard) override;
+  HRESULT Put(const double* sample, int32_t reserved) override;
+  HRESULT GetBlock(double** block) override;
+  HRESULT IsFull() override;
+  /// 8: bulk write, as `count` Put calls: the samples every connected
+  /// input has room for are taken (*taken), the rest dropped; 0 when all
+  /// were taken, S_FALSE otherwise.
+  HRESULT PutSamples(const double* samples, int32_t count, int32_t* taken);
+  HRESULT Reserved8() { return E_NOTIMPL; }
+  HRESULT Reserved9() override { return E_NOTIMPL; }
+  HRESULT GetOutputIndex(int32_t* index) override;
+
+ private:
+  HostNode& m_node;
+};
+
+/// The data node of one node of one block, and its port.
+class HostNode final : public IKSysDataNode, RunOwned {
+ public:
+  HostNode(HostBlock& block, int index, int32_t kind, int32_t ioIndex);
+
+  HRESULT QueryInterface(REFIID iid, void** out) override;
+  ZOL_RUN_OWNED_REFS
+  HRESULT GetConnectionState() override { return Connected() ? 0 : 1; }
+  HRESULT IsConnected() override { return Connected() ? 0 : 1; }
+  HRESULT Reserved5() override { return E_NOTIMPL; }
+  HRESULT Reserved6() override { return E_NOTIMPL; }
+  HRESULT GetDataType(int32_t* type) override;
+  HRESULT GetUnitKind(int32_t* kind) override;
+  HRESULT Reserved9() override { return E_NOTIMPL; }
+  HRESULT Reserved10() override { return E_NOTIMPL; }
+  HRESULT Reserved11() override { return E_NOTIMPL; }
+  HRESULT Reserved12() override { return E_NOTIMPL; }
+  HRESULT Reserved13() override { return E_NOTIMPL; }
+  HRESULT DiscardInput() override;
+  HRESULT GetPropertyCount(int32_t* count) override;
+  HRESULT GetPropertyAt(int32_t i, const char** name, int32_t* count,
+                        const double** values) override;
+  HRESULT SetProperty(const char* name, const double* values,
+                      int32_t count) override;
+  HRESULT PropertiesUnavailable() override;
+  HRESULT Reserved19() override { return E_NOTIMPL; }
+  HRESULT Reserved20() override { return E_NOTIMPL; }
+  HRESULT Reserved21() override { return E_NOTIMPL; }
+  HRESULT Reserved22() override { return E_NOTIMPL; }
+  HRESULT Reserved23() override { return E_NOTIMPL; }
+  HRESULT GetLink(IKSysNodeLink** link) override;
+  HRESULT GetLoadImpedances(const double**, int32_t*, const double**) override;
+  HRESULT Reserved26() override { return E_NOTIMPL; }
+  HRESULT Reserved27() override { return E_NOTIMPL; }
+  HRESULT LookupProperty(const char* name, const double** values,
+                         int32_t* count) override;
+  HRESULT LookupOwnProperty(const char* name, const double** values,
+                            int32_t* count) override;
+  HRESULT Reserved30() override { return E_NOTIMPL; }
+  HRESULT Reserved31() override { return E_NOTIMPL; }
+  HRESULT GetAlias(IKSysNodeAlias** alias) override;
+
+  bool Connected() const { return source != nullptr || !sinks.empty(); }
+  bool IsInput() const { return kind == NodeKind::Input; }
+  int Width() const {
+    return dataType == DataType::Complex || dataType == 4 ? 2 : 1;
+  }
+  /// Hands `count` samples to every connected input.
+  void Deliver(const double* samples, size_t count);
+
+  HostBlock& block;
+  const int index;
+  const int32_t kind;
+  const int32_t ioIndex;
+  int32_t dataType = 0;
+  int32_t unitKind = 15;
+  /// Input: the output feeding it. Output: the inputs it feeds.
+  HostNode* source = nullptr;
+  std::vector<HostNode*> sinks;
+  /// This node's own list: forward on an output, backward on an input.
+  PropertyList own;
+  SampleFifo fifo;           // inputs
+  int32_t outBlockSize = 0;  // outputs in block mode: samples per pass
+  bool outFifoMode = false;  // outputs set up for Put
+  std::vector<double> outBlock;
+  uint64_t delivered = 0;  // samples handed on in this sweep point
+  bool overflowReported = false;
+  /// Input fed by a block that runs later in a pass (a feedback loop).
+  bool loopClosing = false;
+  HostInputPort inPort{*this};
+  HostOutputPort outPort{*this};
+};
+
+}  // namespace zol::engine

@@ -1,0 +1,62 @@
+//===- HostPipe.h - One side of a data queue, or a data register ----------===//
+//
+// Internal to the engine; owned by the run (see RunOwned.h).
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include <deque>
+#include <string>
+#include "engine/RunOwned.h"
+#include "engine/Simulator.h"
+#include "zol/IKSysDataPipe.h"
+
+namespace zol::engine {
+
+class RunState;
+
+/// A data queue: values written by one block and read by another.
+struct QueueData {
+  std::string name;
+  std::deque<double> values;
+  size_t dropped = 0;
+  bool overflowReported = false;
+};
+
+/// One side of a queue, or a register.
+class HostPipe final : public IKSysDataPipe, RunOwned {
+ public:
+  enum class Role { QueueWriter, QueueReader, Register };
+  HostPipe(RunState& run, Role role, size_t target)
+      : m_run(run), m_role(role), m_target(target) {}
+  HRESULT QueryInterface(REFIID iid, void** out) override;
+  ZOL_RUN_OWNED_REFS
+  HRESULT SetFormat(int32_t format) override;
+  HRESULT SetUnitKind(int32_t unitKind) override;
+  HRESULT Begin() override;
+  HRESULT Write(int32_t count, const double* values,
+                int32_t* available) override;
+  HRESULT Read(int32_t count, double* out, int32_t reserved) override;
+  HRESULT WriteNamed(const char* name, const double* values,
+                     int32_t count) override;
+  HRESULT Reserved9() override { return E_NOTIMPL; }
+  HRESULT Reserved10() override { return E_NOTIMPL; }
+  HRESULT Reserved11() override { return E_NOTIMPL; }
+  HRESULT Reserved12() override { return E_NOTIMPL; }
+  HRESULT Reserved13() override { return E_NOTIMPL; }
+  HRESULT SetValue(int32_t index, double value) override;
+  HRESULT Reserved15() override { return E_NOTIMPL; }
+  HRESULT Reserved16() override { return E_NOTIMPL; }
+  HRESULT Reserved17() override { return E_NOTIMPL; }
+  HRESULT SelectDataSet(const int32_t* position) override;
+
+ private:
+  RegisterData::DataSet& Set();
+
+  RunState& m_run;
+  Role m_role;
+  size_t m_target;  // queue or register index
+  int m_selected = -1;
+};
+
+}  // namespace zol::engine

@@ -1,0 +1,85 @@
+//===- SampleFifo.h - Waiting samples of one input --------------*- C++ -*-===//
+//
+// Internal to the engine; owned by the run (see RunOwned.h).
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace zol::engine {
+
+/// Waiting samples of one input, with past and future guards. Samples are
+/// `width` doubles. FIFO mode makes one sample current per Advance; block
+/// mode one block of `blockSize` samples per AdvanceBlock.
+class SampleFifo {
+ public:
+  void Configure(int width, int32_t pastGuard, int32_t futureGuard,
+                 int32_t blockSize, size_t limit);
+  void Reset();
+  /// Appends `count` samples; returns how many were taken (the rest is
+  /// dropped at the bound).
+  size_t Append(const double* samples, size_t count);
+  /// Appends one sample; the caller has checked Full().
+  void AppendOne(const double* sample) {
+    if (m_next > kCompactFrom) Compact();
+    m_data.push_back(sample[0]);
+    if (m_width == 2) m_data.push_back(sample[1]);
+    ++m_count;
+  }
+  bool Full() const { return Waiting() >= m_limit; }
+  size_t Waiting() const { return Size() - m_next; }
+  int32_t Available() const;
+  /// Makes the oldest waiting sample current (inline: once per sample).
+  bool Advance() {
+    if (m_count - m_next < static_cast<size_t>(m_future) + 1) return false;
+    m_current = m_next++;
+    m_hasCurrent = true;
+    return true;
+  }
+  /// Up to `max` samples as that many Advance calls would make them
+  /// current, copied to `out`; returns how many.
+  size_t Take(double* out, size_t max);
+  /// Samples Append would take now before the bound.
+  size_t Room() const { return Waiting() >= m_limit ? 0 : m_limit - Waiting(); }
+  bool AdvanceBlock();
+  bool BlockReady() const;
+  /// The sample `offset` before the current one (negative: after), or null.
+  const double* Current(int32_t offset) const {
+    if (!m_hasCurrent || offset > m_past || -offset > m_future) return nullptr;
+    size_t idx = m_current - static_cast<size_t>(static_cast<int64_t>(offset));
+    if (idx >= m_count) return nullptr;
+    return m_data.data() + idx * m_width;
+  }
+  const double* Block() const;
+  void Discard();
+  bool BlockMode() const { return m_blockSize > 0; }
+  int Width() const { return m_width; }
+  size_t Dropped() const { return m_dropped; }
+  size_t Limit() const { return m_limit; }
+  /// Samples the buffer holds room for.
+  size_t Capacity() const {
+    return m_data.capacity() / static_cast<size_t>(m_width);
+  }
+
+ private:
+  size_t Size() const { return m_count; }
+  /// Samples before the kept past that make moving the rest worth it.
+  static constexpr size_t kCompactFrom = 4096;
+  void Compact();
+
+  int m_width = 1;
+  int32_t m_past = 0, m_future = 0, m_blockSize = 0;
+  size_t m_limit = 1 << 20;
+  std::vector<double> m_data;
+  size_t m_count = 0;  // samples in m_data (kept to spare a division)
+  size_t m_next = 0;   // the sample (or block start) Advance makes current
+  bool m_hasCurrent = false;
+  size_t m_current = 0;
+  size_t m_dropped = 0;
+};
+
+}  // namespace zol::engine
