@@ -1,5 +1,6 @@
 //===- MATLAB_SRC.cpp - Source whose output MATLAB(R) commands compute ----===//
 #include "registry/Catalogue.h"
+#include "blocks/matlab/MatlabParams.h"
 #include "registry/KSysBlockEleRecord.h"
 
 namespace zol::blocks {
@@ -21,28 +22,21 @@ const KOpPointEntry Tables::s_opPoints[] = {KOpPointEntry::End()};
 template <>
 const int32_t Tables::s_infoId = 7261;
 
-namespace {
-const wchar_t* const kCurDirChoices[] = {L"Project directory", L"Leave alone"};
-}
-
 // name, type, unit kind, attributes, default, description
 template <>
 const KParamDef Tables::s_params[] = {
     {L"ID", 4, 16, 0, L"A", L"Element ID"},
-    {L"P1", 1, 15, 0x800, L"0", L"Assignable parameter %P1%"},
-    {L"P2", 1, 15, 0x800, L"0", L"Assignable parameter %P2%"},
-    {L"P3", 1, 15, 0x800, L"0", L"Assignable parameter %P3%"},
-    {L"P4", 1, 15, 0x800, L"0", L"Assignable parameter %P4%"},
-    {L"P5", 1, 15, 0x800, L"0", L"Assignable parameter %P5%"},
-    {L"LOADCMD", 3, 15, 0x900, L"",
-     L"MATLAB command to execute when parameters are loaded"},
-    {L"RUNCMD", 3, 15, 0x900, L"", L"MATLAB command to execute each pass"},
-    {L"ENDCMD", 3, 15, 0x900, L"",
-     L"MATLAB command to execute when the simulation ends"},
+    zol::blocks::matlab::Assignable(1),
+    zol::blocks::matlab::Assignable(2),
+    zol::blocks::matlab::Assignable(3),
+    zol::blocks::matlab::Assignable(4),
+    zol::blocks::matlab::Assignable(5),
+    zol::blocks::matlab::LoadCommand(),
+    zol::blocks::matlab::RunCommand(),
+    zol::blocks::matlab::EndCommand(),
     {L"SMPFRQ", 0, 0, 0x820, L"", L"Sampling frequency"},
     {L"SMPSYM", 2, 15, 0x900, L"_SMPSYM", L"Samples per symbol"},
-    {L"CURDIR", 8, 15, 0x900, L"0", L"MATLAB current directory", 2,
-     kCurDirChoices},
+    zol::blocks::matlab::CurrentFolder(),
     KParamDef::Terminator(),
 };
 
