@@ -65,11 +65,13 @@ int CheckDiagram(const std::string& path, const std::string& project,
 
 CommandRegistrar s_check{
     {"check", 25, [](CLI::App& app) {
-       app.description(
-           "Set a diagram up and propagate its properties without running it; "
-           "print each connection's forward and backward properties. Exit "
-           "status: 0 complete, 1 propagation failed, 2 the diagram or the "
-           "command line is wrong.");
+       app.description("Propagate a diagram's properties without running it");
+       app.footer(
+           "Sets the diagram up, propagates its properties and prints each "
+           "connection's forward and backward properties.\nExit status: 0 "
+           "complete, 1 propagation failed, 2 the diagram or the command line "
+           "is "
+           "wrong.");
        auto path = std::make_shared<std::string>();
        auto project = std::make_shared<std::string>();
        auto sets = std::make_shared<std::vector<std::string>>();

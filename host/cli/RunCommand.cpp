@@ -150,14 +150,15 @@ int RunDiagram(const RunArgs& a) {
 
 CommandRegistrar s_run{
     {"run", 30, [](CLI::App& app) {
-       app.description(
-           "Run a diagram: the text window goes to stdout, warnings and errors "
-           "to "
-           "stderr as \"ID: message\", then each error-rate meter's summary "
-           "table. With --out every data register is written as "
-           "DIR/<ID>.register.csv and each meter's summary as DIR/<ID>.csv, "
-           ".json and .svg. Exit status: 0 done, 1 the "
-           "simulation failed, 2 the diagram or the command line is wrong.");
+       app.description("Run a diagram and write its results");
+       app.footer(
+           "The text window goes to stdout, warnings and errors to stderr as "
+           "\"ID: message\", then each error-rate meter's summary table. With "
+           "--out every data register is written as DIR/<ID>.register.csv and "
+           "each meter's summary as DIR/<ID>.csv, .json and .svg.\nExit "
+           "status: "
+           "0 done, 1 the simulation failed, 2 the diagram or the command line "
+           "is wrong.");
        auto a = std::make_shared<RunArgs>();
        app.add_option("DIAGRAM", a->diagram, "Diagram file (YAML)")->required();
        app.add_option("--out", a->out, "Folder for the result files");

@@ -22,7 +22,6 @@ std::string ResolveDataFilePath(const std::string& folder, std::string path) {
   return folder + (folder.back() == '/' ? "" : "/") + path;
 }
 
-
 HRESULT HostCktDescription::QueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
   if (iid == IID_IUnknown || iid == IID_IKCktDescription) {

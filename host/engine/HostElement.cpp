@@ -8,7 +8,6 @@
 
 namespace zol::engine {
 
-
 HRESULT HostElement::QueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
   if (iid == IID_IUnknown || iid == IID_IKSysElement ||

@@ -144,8 +144,7 @@ void HostNode::Deliver(const double* samples, size_t count) {
       in->overflowReported = true;
       block.run.AddMessage(
           in->block.id, true,
-          "input " + std::to_string(in->index) + " holds " +
-              std::to_string(in->fifo.Limit()) +
+          "input '" + in->name + "' holds " + std::to_string(in->fifo.Limit()) +
               " samples and is full; further samples are dropped");
     }
   }

@@ -5,6 +5,7 @@
 //===----------------------------------------------------------------------===//
 #pragma once
 
+#include <string>
 #include <vector>
 #include "engine/PropertyList.h"
 #include "engine/RunOwned.h"
@@ -125,6 +126,7 @@ class HostNode final : public IKSysDataNode, RunOwned {
   const int index;
   const int32_t kind;
   const int32_t ioIndex;
+  std::string name;  // the record's node name
   int32_t dataType = 0;
   int32_t unitKind = 15;
   /// Input: the output feeding it. Output: the inputs it feeds.

@@ -3,7 +3,6 @@
 
 namespace zol::engine {
 
-
 HRESULT HostParamList::QueryInterface(REFIID iid, void** out) {
   return AnswerQuery<IKSysParamList>(this, iid, IID_IKSysParamList, out);
 }

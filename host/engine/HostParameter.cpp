@@ -9,7 +9,6 @@
 
 namespace zol::engine {
 
-
 HostParameter::HostParameter(IKParamDef* def, std::string n, int32_t t,
                              std::vector<std::wstring> choices)
     : name(std::move(n)),

@@ -14,7 +14,6 @@ namespace {
 constexpr size_t kQueueLimit = size_t{1} << 24;
 }  // namespace
 
-
 HRESULT HostPipe::QueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
   if (iid == IID_IUnknown || iid == IID_IKSysDataPipe) {

@@ -3,7 +3,6 @@
 
 namespace zol::engine {
 
-
 HRESULT HostSweepCollector::QueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
   if (iid == IID_IUnknown || iid == IID_IKSysSweepCollector) {

@@ -316,6 +316,7 @@ void RunState::CreateBlocks() {
       int32_t io = nv.kind == NodeKind::Input ? inputs++ : outputs++;
       auto node =
           std::make_unique<HostNode>(*b, static_cast<int>(n), nv.kind, io);
+      node->name = platform::ToUtf8(nv.name);
       node->dataType = nv.dataType;
       node->unitKind = nv.unitKind;
       b->nodes.push_back(std::move(node));
@@ -388,6 +389,14 @@ void RunState::ResolveDataTypes() {
                               TypeWord(type[i])));
     m_blocks[c.fromBlock]->nodes[c.fromIndex]->dataType = type[i];
     m_blocks[c.toBlock]->nodes[c.toIndex]->dataType = type[i];
+  }
+  // A node left undetermined (not connected) follows its block's inputs.
+  for (auto& b : m_blocks) {
+    int32_t follow = 0;
+    for (const auto& n : b->nodes)
+      if (n->IsInput() && n->dataType && !follow) follow = n->dataType;
+    for (auto& n : b->nodes)
+      if (!n->dataType) n->dataType = follow;
   }
 }
 

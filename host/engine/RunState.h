@@ -74,9 +74,10 @@ class RunState final : public IKSysSimulator, RunOwned {
 #define ZOL_SIM_RESERVED(n) \
   HRESULT Reserved##n() override { return E_NOTIMPL; }
   ZOL_SIM_RESERVED(22)
-  ZOL_SIM_RESERVED(23) ZOL_SIM_RESERVED(24) ZOL_SIM_RESERVED(25)
-      ZOL_SIM_RESERVED(26) ZOL_SIM_RESERVED(27) ZOL_SIM_RESERVED(28)
-          ZOL_SIM_RESERVED(29) ZOL_SIM_RESERVED(30) ZOL_SIM_RESERVED(31) HRESULT
+  ZOL_SIM_RESERVED(23)
+  ZOL_SIM_RESERVED(24) ZOL_SIM_RESERVED(25) ZOL_SIM_RESERVED(26)
+      ZOL_SIM_RESERVED(27) ZOL_SIM_RESERVED(28) ZOL_SIM_RESERVED(29)
+          ZOL_SIM_RESERVED(30) ZOL_SIM_RESERVED(31) HRESULT
       GetPropagationMode(int32_t* mode) override;
   HRESULT GetRFMode(int32_t* mode) override;
   ZOL_SIM_RESERVED(34)
@@ -84,7 +85,7 @@ class RunState final : public IKSysSimulator, RunOwned {
   ZOL_SIM_RESERVED(36)
   ZOL_SIM_RESERVED(37)
 #undef ZOL_SIM_RESERVED
-      HRESULT GetAnalysisFrequency(void* handle, double* f) override;
+  HRESULT GetAnalysisFrequency(void* handle, double* f) override;
 
   // Used by the host objects.
   void AddMessage(const std::string& block, bool warning,

@@ -29,15 +29,20 @@
 // the output's _TSTEP). Code 1 or a pass that returns 1 ends the run.
 // SetStopTime replaces the stop time for the rest of the run.
 //
-// Example, for tests:
+// Example (blocks whose records are attached to the element factory: the
+// plug-in loaded, or test blocks registered by the test program):
 //
 //   zol::engine::DiagramBuilder b;
-//   b.Option("_BLKSZ", "8").Option("STOP_TIME", "1e-3");
-//   b.Block("S", "SRC_R", {{"VAL", "{1, 2}"}}).Block("K", "SINK", {});
-//   b.Connect("S", "Output", "K", "Input");
-//   zol::engine::Simulator sim(b.Build());
+//   b.Option("_SMPFRQ", "1e3").Option("STOP_TIME", "1e-2");
+//   b.Block("S", "SRC_R", {{"VAL", "{1, 2}"}});
+//   b.Block("F", "FILE_SNK", {{"FILEN", "\"out.txt\""}});
+//   b.Connect("S", "Output", "F", "Signal to Capture");
+//   zol::engine::RunOptions o;
+//   o.projectFolder = "results/run1";  // relative file names resolve here
+//   zol::engine::Simulator sim(b.Build(), o);  // Build() throws DiagramError
 //   zol::engine::RunResult r = sim.Run();
-//   // r.status, r.messages, r.text, sim.Registers()
+//   // r.status, r.error, r.messages, r.text, r.passes; sim.Registers(),
+//   // sim.Connections(); sim.WriteRegisterFiles(dir, &error)
 //
 //===----------------------------------------------------------------------===//
 #pragma once

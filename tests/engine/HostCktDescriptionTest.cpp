@@ -37,7 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PathCase{L"$PRJ\\.", L"/proj/run1"},
                       PathCase{L"$PRJ/.", L"/proj/run1"},
                       PathCase{L"$PRJ", L"/proj/run1"},
-                      PathCase{L"$PRJ\\data\\in.txt", L"/proj/run1/data/in.txt"},
+                      PathCase{L"$PRJ\\data\\in.txt",
+                               L"/proj/run1/data/in.txt"},
                       PathCase{L"out/x.txt", L"/proj/run1/out/x.txt"},
                       PathCase{L"/abs/x.txt", L"/abs/x.txt"},
                       PathCase{L"\\abs\\y.txt", L"/abs/y.txt"}));
@@ -66,9 +67,9 @@ TEST(HostCktDescription, SystemOptionsAreEvaluatedNumbers) {
   EXPECT_EQ(ckt->GetSystemOption("_BLKSZ", &v, 1), S_OK);
   EXPECT_EQ(v, 250.0);
   v = -1.0;
-  EXPECT_EQ(ckt->GetSystemOption("_Z0", &v, 1), E_FAIL);  // not a number
+  EXPECT_EQ(ckt->GetSystemOption("_Z0", &v, 1), E_FAIL);    // not a number
   EXPECT_EQ(ckt->GetSystemOption("_TAMB", &v, 1), E_FAIL);  // not set
-  EXPECT_EQ(ckt->GetSystemOption("n", &v, 1), E_FAIL);  // a variable
+  EXPECT_EQ(ckt->GetSystemOption("n", &v, 1), E_FAIL);      // a variable
   EXPECT_EQ(v, -1.0);
   double t = -1.0;
   EXPECT_EQ(run.GetStopTime(&t), E_FAIL);

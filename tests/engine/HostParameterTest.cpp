@@ -22,7 +22,7 @@ TEST(HostParameter, IntegersRoundHalfAwayFromZeroAndClamp) {
   struct Case {
     double value;
     int32_t expected;
-  } cases[] = {{2.5, 3},         {-2.5, -3},       {2.4999, 2},
+  } cases[] = {{2.5, 3},         {-2.5, -3},        {2.4999, 2},
                {3e9, INT32_MAX}, {-3e9, INT32_MAX}, {2147483647.0, INT32_MAX}};
   for (const Case& c : cases) {
     HostParameter p = Param(ParamType::Integer, "x", Value::Real(c.value));

@@ -189,6 +189,25 @@ TEST_F(SimulatorRun, FanOutFeedsEveryInputItsOwnCopy) {
   EXPECT_EQ(FindRegister(sim, "K2")->sets.at(0).row.at(0), 8.0);
 }
 
+TEST_F(SimulatorRun, InputThatIsNeverReadStaysBoundedAndWarnsOnce) {
+  DiagramBuilder b;
+  b.Option("STOP_TIME", "40e-3");  // 40 samples in 10 passes
+  b.Block("S", "TSRC").Block("K", "TSINK", {{"IDLE", "1"}});
+  b.Connect("S", "Output", "K", "Input");
+  RunOptions o;
+  o.fifoLimit = 10;
+  RunResult r = Simulator(b.Build(), o).Run();
+  ASSERT_EQ(r.status, RunStatus::Ok) << r.error;
+  int warnings = 0;
+  for (const auto& m : r.messages)
+    if (m.block == "K" && m.warning &&
+        m.text ==
+            "input 'Input' holds 10 samples and is full; further "
+            "samples are dropped")
+      ++warnings;
+  EXPECT_EQ(warnings, 1);
+}
+
 TEST_F(SimulatorRun, FeedbackLoopRunsWithTheDocumentedOrder) {
   // ADD runs before G (the loop is broken at ADD, first in diagram order),
   // so ADD's input B sees G's samples one pass late. The loop is primed

@@ -116,7 +116,7 @@ class TADD : public KSystemModelBasic {
 
 class TSINK : public KSystemModelBasic {
  public:
-  enum { kId, kNsmp, kPass, kCode };
+  enum { kId, kNsmp, kPass, kCode, kIdle };
 
  private:
   void OnStartSimulation() override {
@@ -132,6 +132,7 @@ class TSINK : public KSystemModelBasic {
     m_nsmp = GetParamInt(kNsmp, 0);
     m_codePass = GetParamInt(kPass, 0);
     m_code = GetParamInt(kCode, 0);
+    m_idle = GetParamInt(kIdle, 0) != 0;
     m_reg->Begin();
     if (m_nsmp > 0) GetSimulator()->SweepControl(Self(this), 0);
   }
@@ -142,7 +143,7 @@ class TSINK : public KSystemModelBasic {
       GetSimulator()->SweepControl(Self(this), m_code);
     }
     double v;
-    while (!m_done && m_in.Read(v)) {
+    while (!m_idle && !m_done && m_in.Read(v)) {
       ++m_count;
       m_sum += v;
       if (m_nsmp > 0 && m_count == m_nsmp) {
@@ -172,6 +173,7 @@ class TSINK : public KSystemModelBasic {
   int32_t m_count = 0, m_nsmp = 0, m_passes = 0, m_codePass = 0, m_code = 0;
   double m_sum = 0.0;
   bool m_done = false;
+  bool m_idle = false;
 };
 
 /// Never completes its forward step and says why.
@@ -259,6 +261,7 @@ const KParamDef KConcreteEleRecord<TSINK>::s_params[] = {
     {L"NSMP", 2, 15, 0, L"0", L"Samples per sweep point (0: no control)"},
     {L"PASS", 2, 15, 0, L"0", L"Pass at which CODE is sent"},
     {L"CODE", 2, 15, 0, L"0", L"SweepControl code to send (-1: throw)"},
+    {L"IDLE", 2, 15, 0, L"0", L"1: never read the input"},
     KParamDef::Terminator(),
 };
 template <>
@@ -299,6 +302,6 @@ KSysBlockEleRecord<TADD, 3> s_add(1, 0, L"TEST\\TADD", L"", L"Test adder",
 KSysBlockEleRecord<TSTALL, 1> s_stall(1, 0, L"TEST\\TSTALL", L"",
                                       L"Test block that never completes",
                                       L"ZOL", 1, 0, L"");
-KSysBlockEleRecord<TSINK, 1> s_sink(4, 0, L"TEST\\TSINK", L"", L"Test sink",
+KSysBlockEleRecord<TSINK, 1> s_sink(5, 0, L"TEST\\TSINK", L"", L"Test sink",
                                     L"ZOL", 1, 0, L"");
 }  // namespace

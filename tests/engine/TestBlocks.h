@@ -11,7 +11,7 @@
 //   TSINK  FIFO input; NSMP > 0 takes control of the sweep and asks for the
 //          next one after NSMP samples; CODE at pass PASS sends SweepControl
 //          CODE (or throws for CODE -1); register: row {count, sum}; prints
-//          "<ID> read <n> samples" at Cleanup
+//          "<ID> read <n> samples" at Cleanup; IDLE 1 never reads
 //   TSTALL FIFO input; its forward step never completes (pending message
 //          "waiting for Godot")
 //
