@@ -3,7 +3,6 @@
 
 namespace {
 
-constexpr uint32_t kM1 = 30269, kM2 = 30307, kM3 = 30323;
 
 /// k + 1 modulo 2^32; replaced by 1 when the part's first step, a s
 /// modulo 2^32 then modulo m, would give 0, where the part would stay.
@@ -55,19 +54,4 @@ uint32_t KWHRandomGenerator::NextLagged() {
     m_lagIndexB = m_lagIndexB == 0 ? kLagSize - 1 : m_lagIndexB - 1;
   } while (v == 65535u);
   return v;
-}
-
-double KWHRandomGenerator::Next() {
-  // The products are taken modulo 2^32 as the state type gives them; after
-  // the first step every state is below its modulus and nothing wraps.
-  m_s1 = (171u * m_s1) % kM1;
-  m_s2 = (172u * m_s2) % kM2;
-  m_s3 = (170u * m_s3) % kM3;
-  // Each term is in [0, 1), so the sum is in [0, 3).
-  const double u =
-      FractionalPart(m_s1 / 30269.0 + m_s2 / 30307.0 + m_s3 / 30323.0);
-  if (m_s4 == 0) return u;
-  const uint32_t k = NextLagged();
-  // u * 65535 + k is in [0, 131069].
-  return Mod65535(u * 65535.0 + k) / 65535.0;
 }

@@ -15,6 +15,8 @@
 #include "random/KRandomGenerator.h"
 
 class KWHRandomGenerator final : public KRandomGenerator {
+  static constexpr uint32_t kM1 = 30269, kM2 = 30307, kM3 = 30323;
+
  public:
   static constexpr int kLagSize = 47;
   static constexpr int kMaxSeeds = 4;
@@ -28,8 +30,23 @@ class KWHRandomGenerator final : public KRandomGenerator {
   /// would stay, becomes 1), s4 = k4 (0: no lagged combination). Returns
   /// the number of seeds taken.
   int Seed(const int32_t* seeds, int count) override;
-  /// In [0, 1).
-  double Next() override;
+  /// In [0, 1). Inline so that callers holding the final type (the random
+  /// digital source's per-symbol loop) get it without a call.
+  double Next() override {
+    // The products are taken modulo 2^32 as the state type gives them;
+    // after the first step every state is below its modulus and nothing
+    // wraps.
+    m_s1 = (171u * m_s1) % kM1;
+    m_s2 = (172u * m_s2) % kM2;
+    m_s3 = (170u * m_s3) % kM3;
+    // Each term is in [0, 1), so the sum is in [0, 3).
+    const double u =
+        FractionalPart(m_s1 / 30269.0 + m_s2 / 30307.0 + m_s3 / 30323.0);
+    if (m_s4 == 0) return u;
+    const uint32_t k = NextLagged();
+    // u * 65535 + k is in [0, 131069].
+    return Mod65535(u * 65535.0 + k) / 65535.0;
+  }
 
   /// x - floor(x) for 0 <= x < 4: bit for bit fmod(x, 1.0), and cheaper.
   static double FractionalPart(double x) {
