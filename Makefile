@@ -39,5 +39,14 @@ demo: build
 bench: build
 	@for b in $(BUILD_DIR)/bin/*Bench; do echo "== $$b"; $$b; done
 
+# Fuzz the text data file parser and the binary file reader with libFuzzer
+# (clang, address and undefined-behaviour sanitizers); not part of `test`.
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+fuzz:
+	@scripts/install-packages $(FUZZ_PACKAGES) cmake ninja-build
+	cmake -S fuzz -B $(FUZZ_DIR) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DFUZZ_SECONDS=$(FUZZ_SECONDS)
+	cmake --build $(FUZZ_DIR) --target fuzz-run
+
 clean:
 	rm -rf $(BUILD_DIR)

@@ -145,7 +145,7 @@ IZolUserIO* UserIO() {
 constinit bool g_mathTried = false;
 constinit IUnknown* g_math = nullptr;
 constinit bool g_projectTried = false;
-constinit IUnknown* g_project = nullptr;
+constinit void* g_projectEntry = nullptr;
 
 }  // namespace
 
@@ -207,14 +207,17 @@ IUnknown* GetCmplxMathObj() {
 }
 
 IUnknown* GetProjectDoc() {
+  // The entry is bound once (quietly); the document is asked for on every
+  // call, since the host may open its project after the first one.
+  using Fn = HRESULT (*)(IUnknown**);
   if (!g_projectTried) {
     g_projectTried = true;
-    using Fn = HRESULT (*)(IUnknown**);
-    if (auto fn = reinterpret_cast<Fn>(
-            BindGeneral(kCommonLibrary, "ZOL_GetProjectDoc", 4, true)))
-      fn(&g_project);
+    g_projectEntry = BindGeneral(kCommonLibrary, "ZOL_GetProjectDoc", 4, true);
   }
-  return g_project;
+  IUnknown* doc = nullptr;
+  if (g_projectEntry && FAILED(reinterpret_cast<Fn>(g_projectEntry)(&doc)))
+    doc = nullptr;
+  return doc;
 }
 
 IUnknown* GetFactory(const char* interfaceName) {
