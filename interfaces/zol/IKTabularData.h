@@ -12,9 +12,6 @@
 
 #include "zol/platform/com.h"
 
-/// The invalid-argument result (not among the platform's basic codes).
-inline constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
-
 constexpr GUID IID_IKTabularData =
     zol::MakeGuid("{EE4D05C1-7BED-11D2-9CDA-00A0C982B3B6}");
 constexpr GUID IID_IKEnumTabularData =

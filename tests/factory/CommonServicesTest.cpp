@@ -51,7 +51,7 @@ TEST(FftFactory, MatchesTheDefinitionOfTheDft) {
       EXPECT_NEAR(std::abs(inPlace[static_cast<size_t>(k)] - want[static_cast<size_t>(k)]), 0, 1e-9);
   }
   C one(1.0);
-  EXPECT_EQ(fft->Transform(0, &one, &one), static_cast<HRESULT>(0x80070057u));
+  EXPECT_EQ(fft->Transform(0, &one, &one), E_INVALIDARG);
   EXPECT_EQ(fft->Transform(1, nullptr, &one), E_POINTER);
   fft->Release();
 }

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr HRESULT E_INVALIDARG_ = static_cast<HRESULT>(0x80070057u);
 
 class Fft final : public IKFFT1D_CmplxCmplx {
  public:
@@ -46,7 +45,7 @@ class Fft final : public IKFFT1D_CmplxCmplx {
   HRESULT Transform(int32_t n, const std::complex<double>* in,
                     std::complex<double>* out) override {
     if (!in || !out) return E_POINTER;
-    if (n < 1) return E_INVALIDARG_;
+    if (n < 1) return E_INVALIDARG;
     auto& plans = PlansFor(n);
     auto* i = reinterpret_cast<fftw_complex*>(const_cast<std::complex<double>*>(in));
     auto* o = reinterpret_cast<fftw_complex*>(out);
