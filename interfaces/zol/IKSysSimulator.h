@@ -87,7 +87,7 @@ struct IKSysSimulator : IUnknown {
   /// when the writer has not yet. *pipe carries a reference.
   virtual HRESULT OpenDataQueue(const char* name, IKSysDataPipe** pipe) = 0;
   /// 21: the set-up value of the RF analyses: 0.0 for a plain run. A host
-  /// that answers a failure here makes every block skip node binding.
+  /// that answers a failure here counts as 0.0.
   virtual HRESULT GetSetupValue(double* value) = 0;
 #define ZOL_SIM_RESERVED(n) virtual HRESULT Reserved##n() = 0;
   ZOL_SIM_RESERVED(22)

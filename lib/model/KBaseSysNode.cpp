@@ -28,9 +28,9 @@ bool KBaseSysNode::Attach(KSystemModel* model, IKSysDataNode* dataNode) {
   m_model = model;
   m_dataNode = dataNode;
   if (!dataNode) {
-    ZOL_REPORT_PF("data_node");
+    ZOL_REPORT_CF("data_node");
     m_direction = 0;
-    return false;
+    return true;
   }
   int32_t v = 0;
   if (dataNode->GetDataType(&v) >= 0) m_dataType = v;
@@ -224,6 +224,10 @@ void KBaseSysNode::SetProperty(const char* name, const double* values,
 void KBaseSysNode::SetComplexProperty(const char* name,
                                       const std::complex<double>* values,
                                       int32_t count) {
+  if (count > 0 && !values) {
+    ZOL_REPORT_PF("(count==0) || (values != 0)");
+    return;
+  }
   std::vector<double> flat;
   flat.reserve(2 * static_cast<size_t>(count > 0 ? count : 0));
   for (int32_t i = 0; i < count; ++i) {
@@ -235,6 +239,10 @@ void KBaseSysNode::SetComplexProperty(const char* name,
 
 void KBaseSysNode::SetIntProperties(const char* name, const int32_t* values,
                                     int32_t count) {
+  if (count > 0 && !values) {
+    ZOL_REPORT_PF("(count==0) || (values != 0)");
+    return;
+  }
   std::vector<double> d(values, values + (count > 0 ? count : 0));
   SetProperty(name, d.data(), static_cast<int32_t>(d.size()));
 }
@@ -322,6 +330,10 @@ bool KBaseSysNode::MergePropertySet(KPropertySet& set,
     const char* name = PropertyAt(i, count, values);
     if (!name) {
       ZOL_REPORT_PF("propName != 0");
+      continue;
+    }
+    if (count > 0 && !values) {
+      ZOL_REPORT_CF("(count==0) || (values != 0)");
       continue;
     }
     if (Is(name, prop::kPType)) {

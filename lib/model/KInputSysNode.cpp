@@ -10,10 +10,12 @@ KInputSysNode::~KInputSysNode() {
 
 bool KInputSysNode::Attach(KSystemModel* model, IKSysDataNode* dataNode) {
   if (!KBaseSysNode::Attach(model, dataNode)) return false;
+  m_ioIndex = -1;
   if (m_port) {
     m_port->Release();
     m_port = nullptr;
   }
+  if (!dataNode) return true;
   void* port = nullptr;
   if (dataNode->QueryInterface(IID_IKSysInputPort, &port) < 0 || !port)
     zol::model::Throw(

@@ -10,10 +10,12 @@ KOutputSysNode::~KOutputSysNode() {
 
 bool KOutputSysNode::Attach(KSystemModel* model, IKSysDataNode* dataNode) {
   if (!KBaseSysNode::Attach(model, dataNode)) return false;
+  m_ioIndex = -1;
   if (m_port) {
     m_port->Release();
     m_port = nullptr;
   }
+  if (!dataNode) return true;
   void* port = nullptr;
   if (dataNode->QueryInterface(IID_IKSysOutputPort, &port) < 0 || !port)
     zol::model::Throw(

@@ -34,6 +34,7 @@ bool KSysModelMergeResolver::ResolveValues(const char* name, const double* orig,
     if (ApproxEqual(orig[0], merged[0], 0)) return false;
     ReportMismatch("Time steps do not match", zol::util::TimeText(orig[0]),
                    zol::util::TimeText(merged[0]));
+    zol::model::Throw("Time steps do not match");
   }
   if (comparable && (m_options & 6) == 0 &&
       std::strcmp(name, zol::prop::kBsFrq) == 0) {
@@ -41,6 +42,7 @@ bool KSysModelMergeResolver::ResolveValues(const char* name, const double* orig,
     ReportMismatch("Center frequencies do not match",
                    zol::util::FrequencyText(orig[0]),
                    zol::util::FrequencyText(merged[0]));
+    zol::model::Throw("Center frequencies do not match");
   }
   if (m_options & kKeepFirst) return false;
   if (out) *out = merged;
@@ -68,6 +70,7 @@ bool KSysModelMergeResolver::ResolveString(const char* name, const char* orig,
       std::string text = zol::util::FormatString(
           "String values mismatched: '%s', '%s'", orig, merged);
       ReportMismatch(text.c_str(), orig, merged);
+      zol::model::Throw(text);
     }
     return false;
   }
@@ -94,7 +97,8 @@ void KSysModelMergeResolver::ReportValueMismatch(const char* message, double a,
   std::string tb = zol::util::FormatString("%lg", b);
   ReportMismatch(message, ta.c_str(), tb.c_str());
   // An override of ReportMismatch that returns still ends the merge.
-  zol::model::Throw(message ? message : "Propagated property mismatch");
+  zol::model::Throw(message && *message ? message
+                                        : "Propagated property mismatch");
 }
 
 void KSysModelMergeResolver::ReportMismatch(const char* message,

@@ -36,15 +36,15 @@ class KSysModelMergeResolver : public KMergeResolver {
   /// The node whose properties are being merged; the first one given
   /// after Reset is remembered as the first node.
   virtual void SetCurrentNode(KBaseSysNode* node);
-  /// ReportMismatch with a and b written by "%lg".
-  [[noreturn]] virtual void ReportValueMismatch(const char* message, double a,
-                                                double b);
+  /// ReportMismatch with a and b written by "%lg"; throws `message` when an
+  /// override of ReportMismatch returns.
+  virtual void ReportValueMismatch(const char* message, double a, double b);
   /// Throws `message` (or "Propagated property mismatch") with the node
   /// part ": node <current>=<merged>, node <first>=<orig>" when two
-  /// different nodes are involved.
-  [[noreturn]] virtual void ReportMismatch(const char* message,
-                                           const char* origText,
-                                           const char* mergedText);
+  /// different nodes are involved. The merge ends with an error even when
+  /// an override returns.
+  virtual void ReportMismatch(const char* message, const char* origText,
+                              const char* mergedText);
 
   uint32_t Options() const { return m_options; }
   void SetOptions(uint32_t options) { m_options = options; }

@@ -18,6 +18,7 @@
 #include "model/KPropertySet.h"
 #include "model/ModelError.h"
 #include "model/PropertyNames.h"
+#include "model/SignalMeasure.h"
 #include "model/TextWiden.h"
 #include "registry/HostBinding.h"
 #include "registry/ZolAssert.h"
@@ -71,16 +72,6 @@ struct Held {
     if (p) p->Release();
   }
 };
-
-/// Timing priority of a signal: 1 with the text property `_MOD`, else a
-/// positive integer `_SIGPRIO`, else 0.
-int32_t SignalPriority(const KBaseSysNode& node) {
-  std::string text;
-  if (node.GetStringProperty("_MOD", text)) return 1;
-  int32_t p = 0;
-  if (node.GetIntProperty("_SIGPRIO", p, true) && p > 0) return p;
-  return 0;
-}
 
 /// printf-style formatting into at most 1024 x 2^4 bytes.
 std::string FormatBounded(const char* format, va_list args) {
@@ -280,7 +271,7 @@ HRESULT KSystemModel::SetupSimulation(IKSysSimulatorModel* simulatorModel,
           if (rfMode == 2) m_modelFlags |= flag::kRFModeMask;
         }
         double setupValue = 0.0;
-        if (simulator->GetSetupValue(&setupValue) < 0) return S_OK;
+        if (simulator->GetSetupValue(&setupValue) < 0) setupValue = 0.0;
         if (setupValue != 0.0)
           m_modelFlags |= flag::kRFValueSet;
         else
@@ -1056,7 +1047,7 @@ int32_t KSystemModel::GetParamRange(int32_t param, double& min, double& max) {
   if (p->GetSweepCount(&count) < 0 || count < 0) return 0;
   for (int32_t s = 0; s < count; ++s) {
     double v = kUndefined;
-    p->GetRealValue(0, s, &v);
+    if (p->GetRealValue(0, s, &v) < 0 || !IsDefined(v)) continue;
     if (v < min) min = v;
     if (v > max) max = v;
   }
@@ -1173,6 +1164,7 @@ bool KSystemModel::ReadTableColumns(int32_t param,
 
 void KSystemModel::GetParamTable(int32_t param, std::vector<double>& values) {
   values.clear();
+  if (!Param(param)) return;
   std::vector<std::vector<double>> columns;
   int32_t rows = 0;
   if (ReadTableColumns(param, columns, rows)) {
@@ -1198,6 +1190,7 @@ void KSystemModel::GetParamComplexTable(
     int32_t param, std::vector<std::complex<double>>& values) {
   values.clear();
   IKSysParameter* p = Param(param);
+  if (!p) return;
   if (IKTabularData* table = TableOf(*this, p, param)) {
     Held<IKTabularData> held{table};
     int32_t rows = 0, signals = 0;
@@ -1210,6 +1203,10 @@ void KSystemModel::GetParamComplexTable(
 }
 
 void KSystemModel::GetParamRealMatrix(int32_t param, RealMatrix& matrix) {
+  if (!Param(param)) {
+    matrix.Resize(0, 0);
+    return;
+  }
   std::vector<std::vector<double>> columns;
   int32_t rows = 0;
   if (ReadTableColumns(param, columns, rows)) {
@@ -1230,6 +1227,10 @@ void KSystemModel::GetParamRealMatrix(int32_t param, RealMatrix& matrix) {
 
 void KSystemModel::GetParamComplexMatrix(int32_t param, ComplexMatrix& matrix) {
   IKSysParameter* p = Param(param);
+  if (!p) {
+    matrix.Resize(0, 0);
+    return;
+  }
   if (IKTabularData* table = TableOf(*this, p, param)) {
     Held<IKTabularData> held{table};
     std::vector<std::complex<double>> values;

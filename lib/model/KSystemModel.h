@@ -163,7 +163,8 @@ class KSystemModel : public IKElectModel,
   virtual std::string GetParamString(int32_t param);
   virtual void GetParamRealMatrix(int32_t param, RealMatrix& matrix);
   virtual void GetParamComplexMatrix(int32_t param, ComplexMatrix& matrix);
-  /// Smallest and largest first value over the sweep points (DBL_MAX and
+  /// Smallest and largest defined first value over the sweep points (points
+  /// whose value the host cannot give are skipped; DBL_MAX and
   /// -DBL_MAX when none); returns the number of points.
   virtual int32_t GetParamRange(int32_t param, double& min, double& max);
   /// System option `name` of the circuit description.

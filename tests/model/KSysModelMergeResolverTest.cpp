@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "model/KBaseSysNode.h"
 #include "model/KPropertySet.h"
@@ -115,6 +117,7 @@ TEST(KSysModelMergeResolver, MismatchTextSeparators) {
     r.SetCurrentNode(&nodes.second);
     try {
       r.ReportMismatch(c.message, "a", "b");
+      ADD_FAILURE() << "nothing thrown for '" << c.message << "'";
     } catch (const std::runtime_error& e) {
       EXPECT_STREQ(e.what(), c.expected);
     }
@@ -124,9 +127,53 @@ TEST(KSysModelMergeResolver, MismatchTextSeparators) {
   r.SetCurrentNode(&nodes.first);
   try {
     r.ReportValueMismatch("Values differ", 1.5, 2.0);
+    ADD_FAILURE() << "nothing thrown";
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "Values differ");
   }
+}
+
+/// A policy that only records mismatches instead of throwing.
+class RecordingResolver : public KSysModelMergeResolver {
+ public:
+  void ReportMismatch(const char* message, const char*, const char*) override {
+    reported.push_back(message);
+  }
+  std::vector<std::string> reported;
+};
+
+TEST(KSysModelMergeResolver, AReturningMismatchReportStillEndsTheMerge) {
+  struct Case {
+    const char* name;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"_TSTEP", "Time steps do not match"},
+      {"_BSFRQ", "Center frequencies do not match"},
+      {"_SRC", "String values mismatched: 'A', 'B'"},
+  };
+  for (const Case& c : cases) {
+    RecordingResolver r;
+    r.SetOptions(0);
+    KPropertySet set;
+    std::string thrown;
+    try {
+      if (std::string(c.name) == "_SRC") {
+        set.MergeString(c.name, "A", &r);
+        set.MergeString(c.name, "B", &r);
+      } else {
+        const double a = 1.0, b = 2.0;
+        set.MergeValues(c.name, &a, 1, &r);
+        set.MergeValues(c.name, &b, 1, &r);
+      }
+    } catch (const std::runtime_error& e) {
+      thrown = e.what();
+    }
+    EXPECT_EQ(r.reported, std::vector<std::string>{c.error}) << c.name;
+    EXPECT_EQ(thrown, c.error) << c.name;
+  }
+  RecordingResolver r;
+  EXPECT_THROW(r.ReportValueMismatch("", 1.0, 2.0), std::runtime_error);
 }
 
 }  // namespace

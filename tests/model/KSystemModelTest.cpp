@@ -8,10 +8,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <complex>
+#include <functional>
 
+#include "FakeHost.h"
 #include "ModelTestBlocks.h"
 #include "engine/Simulator.h"
+#include "factory/common/AssertionLog.h"
+#include "model/KInputSysNode.h"
+#include "model/KOutputSysNode.h"
+#include "model/KSystemModelBasic.h"
 #include "util/StringUtil.h"
 
 using zol::engine::DiagramBuilder;
@@ -468,6 +477,329 @@ TEST(KSystemModel, MergedTextsFollowTheResolverOptions) {
       ASSERT_EQ(r.status, RunStatus::Ok) << AllMessages(r);
       // B is merged first, A (node 1) last.
       EXPECT_EQ(modeltest::Observations()["K"].texts["_SRC"], "a");
+    }
+  }
+}
+
+TEST(KSystemModel, ConnectedUnitsAreCheckedBothWays) {
+  // Each side writes its unit kind as _PTYPE (scalar nodes write none); the
+  // other side warns about an incompatible one.
+  struct Case {
+    const char* source;
+    const char* sink;
+    std::vector<std::string> warnings;  // "block: text"
+  };
+  const Case cases[] = {
+      {"MTVSRC",
+       "MTTSNK",
+       {"K: The node expects time, but is connected to voltage signal.",
+        "S: The node outputs voltage, but is connected to time signal."}},
+      {"MTVSRC", "MTSNK", {}},
+      {"MTFSRC", "MTTSNK", {}},
+  };
+  for (const Case& c : cases) {
+    DiagramBuilder b;
+    b.Option("STOP_TIME", "4e-6");
+    b.Block("S", c.source).Block("K", c.sink);
+    b.Connect("S", "Output", "K", "Input");
+    RunResult r = RunDiagram(b);
+    ASSERT_EQ(r.status, RunStatus::Ok) << AllMessages(r);
+    std::vector<std::string> warnings;
+    for (const auto& m : r.messages)
+      if (m.warning) warnings.push_back(m.block + ": " + m.text);
+    std::sort(warnings.begin(), warnings.end());
+    EXPECT_EQ(warnings, c.warnings) << c.source << " -> " << c.sink;
+    // The samples still flow.
+    EXPECT_EQ(modeltest::Observations()["K"].samples, Range(1, 4));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Host failures the engine never produces, on scriptable host objects.
+
+/// One input (node 0) and one output (node 1); a pass uses the pass
+/// services.
+class FakeHostBlock : public KSystemModelBasic {
+ public:
+  void OnInitParameters() override {}
+  bool OnSimulationPass() override {
+    MinAvailableSamples();
+    AdvanceBlockOutputs();
+    return true;
+  }
+  using KSystemModel::SetCenterFrequency;
+
+  KInputSysNode in{0, m_firstNode};
+  KOutputSysNode out{1, m_firstNode};
+};
+
+struct FakeRig {
+  fakehost::InputPort inPort;
+  fakehost::OutputPort outPort;
+  fakehost::DataNode in, out;
+  fakehost::Nodes nodes;
+  fakehost::SimulatorModel simModel;
+  fakehost::Simulator sim;
+  fakehost::Element element;
+  fakehost::ParamList params;
+  FakeHostBlock block;
+
+  FakeRig() {
+    in.input = &inPort;
+    out.output = &outPort;
+    nodes.nodes = {&in, &out};
+    simModel.nodes = &nodes;
+    zol::common::ClearAssertions();
+  }
+  HRESULT Setup() {
+    block.Initialize(nullptr, &params, &element);
+    return block.SetupSimulation(&simModel, &sim);
+  }
+};
+
+TEST(KSystemModelHost, FailedSetUpValueStillBindsTheNodes) {
+  // A failing set-up value call counts as 0.0: rfValueSet is cleared and
+  // the nodes are bound, so passes reach the host's ports.
+  struct Case {
+    HRESULT result;
+    double value;
+    bool rfValueSet;
+  };
+  const Case cases[] = {
+      {S_OK, 2.5, true}, {E_FAIL, 2.5, false}, {S_OK, 0.0, false}};
+  FakeRig rig;
+  for (const Case& c : cases) {
+    rig.sim.setupResult = c.result;
+    rig.sim.setupValue = c.value;
+    ASSERT_EQ(rig.Setup(), S_OK) << c.result;
+    EXPECT_EQ((rig.block.ModelFlags() & zol::model::flag::kRFValueSet) != 0,
+              c.rfValueSet)
+        << c.result << " " << c.value;
+    EXPECT_EQ(rig.block.InputByIndex(0), &rig.block.in) << c.result;
+    EXPECT_EQ(rig.block.OutputByIndex(0), &rig.block.out) << c.result;
+    EXPECT_EQ(rig.block.in.Port(), &rig.inPort) << c.result;
+    EXPECT_EQ(rig.block.out.Port(), &rig.outPort) << c.result;
+  }
+  EXPECT_TRUE(rig.element.errors.empty());
+}
+
+TEST(KSystemModelHost, SetUpFailuresNameTheirCause) {
+  using Spoil =
+      std::function<void(FakeRig&, IKSysSimulatorModel*&, IKSysSimulator*&)>;
+  struct Case {
+    const char* what;
+    Spoil spoil;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"no simulator model",
+       [](FakeRig&, IKSysSimulatorModel*& m, IKSysSimulator*) { m = nullptr; },
+       "System model required a connection back to the simulator model"},
+      {"no simulator",
+       [](FakeRig&, IKSysSimulatorModel*, IKSysSimulator*& s) { s = nullptr; },
+       "System model required a connection back to the simulator"},
+      {"no node collection",
+       [](FakeRig& r, auto&, auto&) { r.simModel.nodes = nullptr; },
+       "Unable to get the model nodes from the m_simulator"},
+      {"node count fails",
+       [](FakeRig& r, auto&, auto&) { r.nodes.countResult = E_FAIL; },
+       "Error getting node count"},
+      {"input without port",
+       [](FakeRig& r, auto&, auto&) { r.in.input = nullptr; },
+       "Node definition is not input node, check model definition"},
+      {"output without port",
+       [](FakeRig& r, auto&, auto&) { r.out.output = nullptr; },
+       "Node definition is not output node, check model definition"},
+  };
+  for (const Case& c : cases) {
+    FakeRig rig;
+    rig.block.Initialize(nullptr, &rig.params, &rig.element);
+    IKSysSimulatorModel* simModel = &rig.simModel;
+    IKSysSimulator* sim = &rig.sim;
+    c.spoil(rig, simModel, sim);
+    EXPECT_EQ(rig.block.SetupSimulation(simModel, sim), E_FAIL) << c.what;
+    EXPECT_EQ(rig.element.errors, std::vector<std::string>{c.error}) << c.what;
+  }
+}
+
+TEST(KSystemModelHost, AFailedPortIndexLeavesNoStaleIndex) {
+  // The second set-up's index calls fail: the nodes must not keep the
+  // first set-up's indices.
+  FakeRig rig;
+  ASSERT_EQ(rig.Setup(), S_OK);
+  ASSERT_EQ(rig.block.in.GetInputNodeIndex(), 0);
+  ASSERT_EQ(rig.block.out.GetOutputNodeIndex(), 0);
+  rig.inPort.indexResult = E_FAIL;
+  rig.outPort.indexResult = E_FAIL;
+  ASSERT_EQ(rig.Setup(), S_OK);
+  EXPECT_EQ(rig.block.in.GetInputNodeIndex(), -1);
+  EXPECT_EQ(rig.block.out.GetOutputNodeIndex(), -1);
+  EXPECT_EQ(rig.block.InputByIndex(0), nullptr);
+  EXPECT_EQ(rig.block.OutputByIndex(0), nullptr);
+  std::vector<std::string> expressions;
+  for (const auto& a : zol::common::TakeAssertions())
+    expressions.push_back(a.expression);
+  EXPECT_EQ(expressions,
+            (std::vector<std::string>{"outNode->GetOutputNodeIndex()>=0",
+                                      "inpNode->GetInputNodeIndex()>=0"}));
+}
+
+TEST(KSystemModelHost, PassServiceFailuresBecomeTheBlocksError) {
+  struct Case {
+    HRESULT minAvailable, advance;
+    const char* error;
+  };
+  const Case cases[] = {
+      {S_OK, S_OK, ""},
+      {E_FAIL, S_OK, "MinAvailableSamples() failed"},
+      {S_OK, E_FAIL, "AdvanceBlockOutputs() failed"},
+      // Any answer but 0 is a failed block hand-over.
+      {S_OK, S_FALSE, "AdvanceBlockOutputs() failed"},
+  };
+  for (const Case& c : cases) {
+    FakeRig rig;
+    ASSERT_EQ(rig.Setup(), S_OK);
+    rig.simModel.minAvailable = c.minAvailable;
+    rig.simModel.advanceOutputs = c.advance;
+    HRESULT hr = rig.block.SimulationPass();
+    if (*c.error) {
+      EXPECT_EQ(hr, E_FAIL) << c.error;
+      EXPECT_EQ(rig.element.errors, std::vector<std::string>{c.error});
+    } else {
+      EXPECT_EQ(hr, S_OK);
+      EXPECT_TRUE(rig.element.errors.empty());
+    }
+  }
+}
+
+TEST(KSystemModelHost, EnforcedTimeStepAndCenterFrequencyMessages) {
+  // The input carries 1 us (1 MHz) at 1 GHz; the block requires the time
+  // step and centre frequency below. Before the first pass the message is
+  // pending and another round is asked for; later it is thrown.
+  const double step = 1e-6, frequency = 1e9;
+  struct Case {
+    double timeStep, center;
+    bool timingChoice;
+    const char* message;
+  };
+  const Case cases[] = {
+      {1e-6, 2e9, false,
+       "Center frequency of node 1 (=1 GHz) could not be set to 2 GHz."},
+      {1e-6, 2e9, true,
+       "Center frequency of node 1 (=1 GHz) could not be set to 2 GHz which "
+       "is required by node 1."},
+      {2e-6, 1e9, false,
+       "Sampling frequency of node 1 (=1 MHz) could not be set to 500 kHz."},
+      {1e-6, 1e9, false, ""},
+  };
+  for (const Case& c : cases) {
+    for (int32_t pass : {0, 1}) {
+      FakeRig rig;
+      rig.in.dataType = 3;
+      rig.in.read = {{"_TSTEP", 1, &step}, {"_BSFRQ", 1, &frequency}};
+      ASSERT_EQ(rig.Setup(), S_OK);
+      rig.sim.pass = pass;
+      rig.block.SetCenterFrequency(c.center);
+      std::string thrown;
+      bool ok = false;
+      try {
+        ok = rig.block.EnforceTimeStep(c.timeStep, nullptr, c.timingChoice);
+      } catch (const std::runtime_error& e) {
+        thrown = e.what();
+      }
+      if (!*c.message) {
+        EXPECT_TRUE(ok);
+        EXPECT_TRUE(thrown.empty()) << thrown;
+      } else if (pass == 0) {
+        EXPECT_FALSE(ok) << c.message;
+        EXPECT_EQ(rig.simModel.pending, c.message);
+        EXPECT_EQ(rig.sim.propagationRequests, 1);
+      } else {
+        EXPECT_EQ(thrown, c.message);
+      }
+    }
+  }
+}
+
+TEST(KSystemModelHost, ParameterRangeSkipsFailedAndUndefinedPoints) {
+  struct Case {
+    std::vector<double> sweep;
+    std::vector<bool> fails;
+    double min, max;
+  };
+  const Case cases[] = {
+      {{3.0, 7.0, DBL_MAX, -1.0}, {false, true, false, false}, -1.0, 3.0},
+      {{DBL_MAX, 5.0}, {false, true}, DBL_MAX, -DBL_MAX},
+      {{2.0}, {}, 2.0, 2.0},
+  };
+  for (const Case& c : cases) {
+    FakeRig rig;
+    fakehost::Parameter p;
+    p.sweep = c.sweep;
+    p.fails = c.fails;
+    rig.params.params = {&p};
+    ASSERT_EQ(rig.Setup(), S_OK);
+    double min = 0, max = 0;
+    EXPECT_EQ(rig.block.GetParamRange(0, min, max),
+              static_cast<int32_t>(c.sweep.size()));
+    EXPECT_EQ(min, c.min) << c.sweep.size();
+    EXPECT_EQ(max, c.max) << c.sweep.size();
+  }
+}
+
+TEST(KSystemModelHost, AnOutOfRangeParameterIsReportedOnce) {
+  FakeRig rig;
+  fakehost::Parameter p;
+  p.sweep = {4.0};
+  rig.params.params = {&p};
+  ASSERT_EQ(rig.Setup(), S_OK);
+  KSystemModel& m = rig.block;
+  struct Case {
+    const char* reader;
+    std::function<size_t(int32_t)> read;  // values read
+  };
+  const Case cases[] = {
+      {"real table",
+       [&](int32_t i) {
+         std::vector<double> v{1.0};
+         m.GetParamTable(i, v);
+         return v.size();
+       }},
+      {"int table",
+       [&](int32_t i) {
+         std::vector<int32_t> v{1};
+         m.GetParamIntTable(i, v);
+         return v.size();
+       }},
+      {"complex table",
+       [&](int32_t i) {
+         std::vector<std::complex<double>> v{1.0};
+         m.GetParamComplexTable(i, v);
+         return v.size();
+       }},
+      {"real matrix",
+       [&](int32_t i) {
+         RealMatrix x(2, 2);
+         m.GetParamRealMatrix(i, x);
+         return static_cast<size_t>(x.Rows() * x.Cols());
+       }},
+      {"complex matrix",
+       [&](int32_t i) {
+         ComplexMatrix x(2, 2);
+         m.GetParamComplexMatrix(i, x);
+         return static_cast<size_t>(x.Rows() * x.Cols());
+       }},
+  };
+  for (const Case& c : cases) {
+    zol::common::ClearAssertions();
+    EXPECT_EQ(c.read(0), 1u) << c.reader;  // the one valid parameter
+    EXPECT_TRUE(zol::common::TakeAssertions().empty()) << c.reader;
+    for (int32_t bad : {-1, 1}) {
+      EXPECT_EQ(c.read(bad), 0u) << c.reader;
+      auto log = zol::common::TakeAssertions();
+      ASSERT_EQ(log.size(), 1u) << c.reader << " " << bad;
+      EXPECT_EQ(log[0].expression, "param>=0 && param < m_nParams");
+      EXPECT_EQ(log[0].code, "PF");
     }
   }
 }

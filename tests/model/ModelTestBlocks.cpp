@@ -118,6 +118,10 @@ class MTSNK : public KSystemModelBasic {
   int32_t m_throwAt = 0;
 };
 
+/// FIFO source and sink whose nodes carry units (voltage, time).
+class MTVSRC : public MTFSRC {};
+class MTTSNK : public MTSNK {};
+
 class MTMRG : public KSystemModelBasic {
  public:
   enum Param { kId, kOpt, kTiming, kLoop };
@@ -321,6 +325,8 @@ using modeltest::MTPRB;
 using modeltest::MTRF;
 using modeltest::MTSNK;
 using modeltest::MTSRC;
+using modeltest::MTTSNK;
+using modeltest::MTVSRC;
 
 // Records: name, type, unit kind, attributes, default, description; nodes:
 // name, description, kind, data type, unit kind, link group, attributes.
@@ -461,5 +467,38 @@ template <>
 const KNodeDefRec KConcreteEleRecord<MTRF>::s_nodes[] = {
     {L"Input", L"", 1, 1, 15, 0, 0},
     {L"Output", L"", 2, 1, 15, 0, 0},
+    KNodeDefRec::Terminator(),
+};
+
+MT_RECORD(MTVSRC, 1, 8)
+template <>
+const KParamDef KConcreteEleRecord<MTVSRC>::s_params[] = {
+    {L"ID", 4, 16, 0, L"V", L"Element ID"},
+    {L"TSTEP", 0, 8, 0, L"1e-6", L"Time step"},
+    {L"N", 2, 15, 0, L"4", L"Samples per pass"},
+    {L"START", 0, 15, 0, L"1", L"First value"},
+    {L"TEXT", 3, 16, 0, L"\"\"", L"Source name"},
+    {L"SPS", 0, 15, 0, L"", L"Samples per symbol"},
+    {L"FREQ", 0, 0, 0, L"", L"Centre frequency"},
+    {L"BPT", 0, 15, 0, L"", L"_BPTSTP"},
+    KParamDef::Terminator(),
+};
+template <>
+const KNodeDefRec KConcreteEleRecord<MTVSRC>::s_nodes[] = {
+    {L"Output", L"", 2, 1, 9, 0, 0},
+    KNodeDefRec::Terminator(),
+};
+
+MT_RECORD(MTTSNK, 1, 3)
+template <>
+const KParamDef KConcreteEleRecord<MTTSNK>::s_params[] = {
+    {L"ID", 4, 16, 0, L"T", L"Element ID"},
+    {L"TSTEP", 0, 8, 0, L"", L"Time step asked for"},
+    {L"THROWAT", 2, 15, 0, L"0", L"Pass that fails"},
+    KParamDef::Terminator(),
+};
+template <>
+const KNodeDefRec KConcreteEleRecord<MTTSNK>::s_nodes[] = {
+    {L"Input", L"", 1, 1, 8, 0, 0},
     KNodeDefRec::Terminator(),
 };

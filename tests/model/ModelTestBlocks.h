@@ -8,6 +8,7 @@
 //          `_SMPSYM`, FREQ `_BSFRQ` (Hz), BPT `_BPTSTP`
 //   MTFSRC the same with a FIFO output
 //   MTSNK  FIFO sink: TSTEP asked for backward, THROWAT pass that throws
+//   MTVSRC MTFSRC with a voltage output; MTTSNK MTSNK with a time input
 //   MTMRG  inputs A, B; output Y = A + B (B may be missing); OPT resolver
 //          options, TIMING choose the timing input, LOOP B is a loop input
 //   MTGRD  input with one past and one future guard sample; FIFO mode
