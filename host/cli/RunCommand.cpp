@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cstdio>
 #include <memory>
+#include <set>
 
 #include "cli/Commands.h"
 #include "cli/RunSupport.h"
@@ -44,6 +45,69 @@ void PrintProgress(const engine::Progress& p) {
   std::fflush(stderr);
 }
 
+/// The named register value in which a meter says why counting ended at a
+/// sweep point: 1 enough errors (MNERR), 2 trial limit (MXTRL blocks),
+/// 3 stop time. Absent when the host ended the point first.
+constexpr const char kStopReasonName[] = "_BER.STOPRSN";
+
+std::string StopReasonPhrase(const std::vector<double>& values) {
+  if (values.size() != 1) return "";
+  if (values[0] == 1.0) return "enough errors";
+  if (values[0] == 2.0) return "trial limit";
+  if (values[0] == 3.0) return "stop time";
+  return "";
+}
+
+bool IsSeedProperty(const std::string& name) {
+  const std::string seed = "_RNDSD";
+  return name == seed || (name.size() > seed.size() + 1 &&
+                          name.compare(name.size() - seed.size() - 1,
+                                       seed.size() + 1, "." + seed) == 0);
+}
+
+/// The seeds of the random sources upstream of block `meter`, by block ID
+/// in diagram order. A random source writes its seeds into its output's
+/// forward list ("_RNDSD", or "<type>._RNDSD" on a digital output) and the
+/// blocks downstream pass them on; the block that wrote them is the one
+/// whose inputs do not carry the same values.
+std::vector<report::SeedUse> UpstreamSeeds(const engine::Simulator& sim,
+                                           const std::string& meter) {
+  const auto& connections = sim.Connections();
+  std::set<std::string> upstream;
+  std::vector<std::string> open = {meter};
+  while (!open.empty()) {
+    std::string b = open.back();
+    open.pop_back();
+    for (const auto& c : connections)
+      if (c.to == b && upstream.insert(c.from).second) open.push_back(c.from);
+  }
+  auto received = [&](const std::string& block,
+                      const engine::ConnectionProperties::Property& p) {
+    for (const auto& c : connections)
+      if (c.to == block)
+        for (const auto& q : c.forward)
+          if (q.name == p.name && q.values == p.values) return true;
+    return false;
+  };
+  std::vector<report::SeedUse> seeds;
+  for (const auto& block : sim.GetDiagram().blocks) {
+    if (!upstream.count(block.id)) continue;
+    const engine::ConnectionProperties::Property* own = nullptr;
+    for (const auto& c : connections) {
+      if (c.from != block.id) continue;
+      for (const auto& p : c.forward)
+        if (!own && !p.isText && !p.values.empty() && IsSeedProperty(p.name) &&
+            !received(block.id, p))
+          own = &p;
+    }
+    if (!own) continue;
+    report::SeedUse use{block.id, {}};
+    for (double v : own->values) use.seeds.push_back(static_cast<int64_t>(v));
+    seeds.push_back(std::move(use));
+  }
+  return seeds;
+}
+
 /// The error-rate meters' results, read from their registers: each data
 /// set's row holds (swept value, errors, samples) triples, one per trial
 /// block, the last complete one being the point's result.
@@ -60,28 +124,20 @@ std::vector<report::ErrorRateSummary> MeterSummaries(
     report::ErrorRateSummary s;
     s.meterId = reg.id;
     s.kind = *kind;
+    s.seeds = UpstreamSeeds(sim, reg.id);
     for (const auto& set : reg.sets) {
       if (s.sweptVariable.empty() && !set.sweep.empty())
         s.sweptVariable = set.sweep.back().first;
-      for (const auto& [name, values] : set.named) {
-        const std::string suffix = "._RNDSD";
-        if (name.size() <= suffix.size() ||
-            name.compare(name.size() - suffix.size(), suffix.size(), suffix))
-          continue;
-        std::string block = name.substr(0, name.size() - suffix.size());
-        bool known = false;
-        for (const auto& u : s.seeds) known = known || u.blockId == block;
-        if (known) continue;
-        report::SeedUse use{block, {}};
-        for (double v : values) use.seeds.push_back(static_cast<int64_t>(v));
-        s.seeds.push_back(std::move(use));
-      }
+      std::string reason;
+      for (const auto& [name, values] : set.named)
+        if (name == kStopReasonName) reason = StopReasonPhrase(values);
       for (size_t i = set.row.size() / 3; i-- > 0;) {
         double v = set.row[3 * i], e = set.row[3 * i + 1],
                n = set.row[3 * i + 2];
         if (v == DBL_MAX || e == DBL_MAX || n == DBL_MAX || e < 0 || n < 0)
           continue;
-        s.AddPoint(v, static_cast<uint64_t>(e), static_cast<uint64_t>(n));
+        s.AddPoint(v, static_cast<uint64_t>(e), static_cast<uint64_t>(n),
+                   reason);
         break;
       }
     }
@@ -131,18 +187,25 @@ int RunDiagram(const RunArgs& a) {
     std::printf("\n%s", report::FormatTextTable(s).c_str());
   std::fflush(stdout);
   if (!a.out.empty()) {
+    // Each file written is named on stderr, after the tables on stdout.
     std::string error;
-    if (!sim.WriteRegisterFiles(a.out, &error)) {
+    std::vector<std::string> written;
+    bool ok = sim.WriteRegisterFiles(a.out, &error, &written);
+    for (const auto& s : meters) {
+      if (!ok) break;
+      try {
+        report::ReportFiles f = report::WriteErrorRateReport(a.out, s);
+        written.insert(written.end(), {f.csv, f.json, f.svg});
+      } catch (const std::exception& e) {
+        error = e.what();
+        ok = false;
+      }
+    }
+    for (const auto& path : written)
+      std::fprintf(stderr, "wrote %s\n", path.c_str());
+    if (!ok) {
       std::fprintf(stderr, "zolsim: %s\n", error.c_str());
       return kExitFailed;
-    }
-    for (const auto& s : meters) {
-      try {
-        report::WriteErrorRateReport(a.out, s);
-      } catch (const std::exception& e) {
-        std::fprintf(stderr, "zolsim: %s\n", e.what());
-        return kExitFailed;
-      }
     }
   }
   return ExitCodeOf(r);
@@ -155,7 +218,8 @@ CommandRegistrar s_run{
            "The text window goes to stdout, warnings and errors to stderr as "
            "\"ID: message\", then each error-rate meter's summary table. With "
            "--out every data register is written as DIR/<ID>.register.csv and "
-           "each meter's summary as DIR/<ID>.csv, .json and .svg.\nExit "
+           "each meter's summary as DIR/<ID>.csv, .json and .svg; stderr "
+           "names each file written.\nExit "
            "status: "
            "0 done, 1 the simulation failed, 2 the diagram or the command line "
            "is wrong.");

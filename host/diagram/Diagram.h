@@ -35,6 +35,9 @@ struct BlockParam {
   bool given = false;
   /// The value is a data file named by `text` (a plain path).
   bool dataFile = false;
+  /// The value is `text` itself, not an expression: a text parameter's
+  /// record default that does not read as an expression (e.g. "-").
+  bool literal = false;
 };
 
 struct Block {

@@ -366,7 +366,7 @@ std::string NodeList(const RecordView& rec, int32_t kind) {
 
 void CheckExpression(const std::string& file, const std::string& block,
                      const std::string& what, const std::string& text,
-                     SourcePos pos) {
+                     SourcePos pos, const char* hint = "") {
   try {
     engine::Parse(text);
   } catch (const engine::ExpressionError& e) {
@@ -374,7 +374,16 @@ void CheckExpression(const std::string& file, const std::string& block,
     // The column is exact for texts on one line.
     if (p.column > 0 && e.Column() > 0 && text.find('\n') == std::string::npos)
       p.column += e.Column() - 1;
-    throw DiagramError(file, p, block, what + ": " + e.what());
+    throw DiagramError(file, p, block, what + ": " + e.what() + hint);
+  }
+}
+
+bool ReadsAsExpression(const std::string& text) {
+  try {
+    engine::Parse(text);
+    return true;
+  } catch (const engine::ExpressionError&) {
+    return false;
   }
 }
 
@@ -449,7 +458,18 @@ void CheckDiagram(Diagram& d) {
             if (platform::ToUtf8(pv.choices[c]) == p.text)
               p.text = std::to_string(c);
         }
-        CheckExpression(d.file, b.id, "parameter " + p.name, p.text, p.pos);
+        if (pv.type == ParamType::Expression && !p.given &&
+            !ReadsAsExpression(p.text)) {
+          // A text parameter's record default need not be an expression
+          // ("-"): it is taken as it stands. A diagram's own text must
+          // read, so that a typo is reported rather than taken as text.
+          p.literal = true;
+        } else {
+          CheckExpression(d.file, b.id, "parameter " + p.name, p.text, p.pos,
+                          pv.type == ParamType::Expression
+                              ? " (a text is written in double quotes)"
+                              : "");
+        }
       }
       ordered.push_back(std::move(p));
     }
@@ -469,6 +489,8 @@ void CheckDiagram(Diagram& d) {
               !std::isdigit(static_cast<unsigned char>(v.name[0]));
     for (char c : v.name)
       ok = ok && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
+    // "j" and "i" are the imaginary unit in every expression.
+    if (v.name == "j" || v.name == "i") ok = false;
     if (!ok || names.count(v.name) ||
         std::find(KnownOptions().begin(), KnownOptions().end(), v.name) !=
             KnownOptions().end())

@@ -265,7 +265,13 @@ class Parser {
         }
         return n;
       }
-      NodePtr n = Make(Node::Op::Name, col);
+      NodePtr n = Make(Node::Op::Literal, col);
+      if (name == "j" || name == "i") {
+        // The imaginary unit is a constant, not a name a diagram defines.
+        n->literal = Value::Complex({0.0, 1.0});
+        return n;
+      }
+      n->op = Node::Op::Name;
       n->name = name;
       return n;
     }
@@ -426,7 +432,6 @@ Value Eval(const Node& n, const NameLookup& lookup) {
         if (std::optional<Value> v = lookup(n.name)) return *v;
       }
       if (n.name == "pi") return Value::Real(M_PI);
-      if (n.name == "j" || n.name == "i") return Value::Complex({0.0, 1.0});
       FailAt(n, "unknown name '" + n.name + "'");
     }
     case Op::Call: {

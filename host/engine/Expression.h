@@ -11,9 +11,10 @@
 //            | '"' text '"' | '{' [expr (',' expr)*] '}' | '(' expr ')'
 //
 // Numbers take exponents ("1e-3", "2.5E6"); a number followed directly by
-// "j" is imaginary ("3j"), "j" alone is the imaginary unit, so "1+j" and
-// "2-3j" are complex. Arithmetic works element by element on vectors, a
-// scalar operand being applied to every element. A quoted text doubles its
+// "j" (or "i") is imaginary ("3j"), "j" (or "i") alone is the imaginary
+// unit, a constant rather than a name, so "1+j" and "2-3j" are complex.
+// Arithmetic works element by element on vectors, a scalar operand being
+// applied to every element. A quoted text doubles its
 // quote to hold one ("say ""hi""" is: say "hi"). The empty text is the
 // undefined value; arithmetic and functions of an undefined value give the
 // undefined value.

@@ -63,6 +63,10 @@ class HostBlock final : public IKSysSimulatorModel, RunOwned {
   IKElectModel* model = nullptr;      // one reference, released by the run
   IKSysSimModel* simModel = nullptr;  // one reference
   bool noFeedbackLoop = false;
+  /// The block answers IKSimControlModel (the error-rate meters): it may
+  /// end the run itself (SweepControl code 1 or a pass returning 1)
+  /// without taking control of the sweep.
+  bool controlModel = false;
   std::string pendingMessage;
   std::string lastError;
   bool setUp = false;

@@ -182,11 +182,13 @@ HRESULT HostInputPort::GetAvailableCount(int32_t* count) {
 }
 
 HRESULT HostInputPort::GetSample(double* sample, int32_t offset) {
-  if (!sample) return E_POINTER;
-  const double* s = m_node.fifo.Current(offset);
-  if (!s) return E_FAIL;
+  // Called once per sample read: the current sample (offset 0) skips the
+  // guard checks, which it always passes.
+  const SampleFifo& f = m_node.fifo;
+  const double* s = offset == 0 ? f.CurrentSample() : f.Current(offset);
+  if (!s || !sample) return s ? E_POINTER : E_FAIL;
   sample[0] = s[0];
-  if (m_node.fifo.Width() == 2) sample[1] = s[1];
+  if (f.Width() == 2) sample[1] = s[1];
   return S_OK;
 }
 

@@ -38,8 +38,7 @@ class HostInputPort final : public IKSysInputPort, RunOwned {
   HRESULT Advance() override;
   /// 13: bulk read, as up to `maxCount` Advance + GetSample(0) calls; the
   /// last sample read stays current. 0, with *count the samples copied.
-  HRESULT ReadSamples(double* out, int32_t maxCount, int32_t* count);
-  HRESULT Reserved13() { return E_NOTIMPL; }
+  HRESULT ReadSamples(double* out, int32_t maxCount, int32_t* count) override;
   HRESULT Reserved14() override { return E_NOTIMPL; }
   HRESULT Reserved15() override { return E_NOTIMPL; }
   HRESULT Reserved16() override { return E_NOTIMPL; }
@@ -63,8 +62,8 @@ class HostOutputPort final : public IKSysOutputPort, RunOwned {
   /// 8: bulk write, as `count` Put calls: the samples every connected
   /// input has room for are taken (*taken), the rest dropped; 0 when all
   /// were taken, S_FALSE otherwise.
-  HRESULT PutSamples(const double* samples, int32_t count, int32_t* taken);
-  HRESULT Reserved8() { return E_NOTIMPL; }
+  HRESULT PutSamples(const double* samples, int32_t count,
+                     int32_t* taken) override;
   HRESULT Reserved9() override { return E_NOTIMPL; }
   HRESULT GetOutputIndex(int32_t* index) override;
 

@@ -78,6 +78,7 @@ HRESULT HostPipe::Write(int32_t count, const double* values,
       q.values.size() >= kQueueLimit ? 0 : kQueueLimit - q.values.size();
   size_t take = std::min(room, static_cast<size_t>(count));
   q.values.insert(q.values.end(), values, values + take);
+  q.traffic += take;
   if (take < static_cast<size_t>(count)) {
     q.dropped += static_cast<size_t>(count) - take;
     if (!q.overflowReported) {
@@ -99,6 +100,7 @@ HRESULT HostPipe::Read(int32_t count, double* out, int32_t) {
   if (v.size() < static_cast<size_t>(count)) return S_FALSE;
   std::copy(v.begin(), v.begin() + count, out);
   v.erase(v.begin(), v.begin() + count);
+  m_run.Queues()[m_target].traffic += static_cast<uint64_t>(count);
   return S_OK;
 }
 

@@ -21,6 +21,8 @@ struct QueueData {
   std::deque<double> values;
   size_t dropped = 0;
   bool overflowReported = false;
+  /// Values written or read so far: shows that the queue is in use.
+  uint64_t traffic = 0;
 };
 
 /// One side of a queue, or a register.

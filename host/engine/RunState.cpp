@@ -462,7 +462,7 @@ void RunState::EvaluateParameters(int point, bool lenient) {
         hp.Set(p.text, Value::Text(p.text), true);
         continue;
       }
-      if (hp.type == ParamType::Id) {  // the block's id, not an expression
+      if (hp.type == ParamType::Id || p.literal) {  // text, not expression
         hp.Set(p.text, Value::Text(p.text), false);
         continue;
       }
@@ -603,6 +603,7 @@ void RunState::BuildSweeps() {
   for (auto& b : m_blocks) {
     void* p = nullptr;
     if (SUCCEEDED(b->model->QueryInterface(IID_IKSimControlModel, &p)) && p) {
+      b->controlModel = true;
       auto* ctl = static_cast<IKSimControlModel*>(p);
       ctl->DeclareSweeps(&m_collector);
       ctl->Release();
@@ -776,6 +777,41 @@ uint64_t RunState::PointSamples() const {
   return most;
 }
 
+RunState::Activity RunState::CurrentActivity() const {
+  Activity a;
+  for (const auto& b : m_blocks)
+    for (const auto& n : b->nodes) {
+      if (n->IsInput())
+        a.waiting += n->fifo.Waiting();
+      else
+        a.delivered += n->delivered;
+    }
+  for (const auto& q : m_queues) a.queued += q.traffic;
+  return a;
+}
+
+void RunState::FailIdle() {
+  // The blocks whose connected outputs have handed on nothing in this
+  // sweep point, upstream first: where the samples should have come from.
+  std::string silent;
+  for (size_t i : m_order) {
+    const HostBlock& b = *m_blocks[i];
+    bool connected = false, moved = false;
+    for (const auto& n : b.nodes)
+      if (!n->IsInput() && n->Connected()) {
+        connected = true;
+        moved = moved || n->delivered > 0;
+      }
+    if (connected && !moved) silent += (silent.empty() ? "" : ", ") + b.id;
+  }
+  Fail(RunStatus::Failed,
+       "no samples moved in " + std::to_string(m_options.maxIdlePasses) +
+           " passes; " +
+           (silent.empty() ? std::string("no block hands on samples")
+                           : "blocks that handed on no sample: " + silent) +
+           " (the run would never end)");
+}
+
 bool RunState::RunSweepPoint(int point) {
   m_point = point;
   EvaluateParameters(point, false);
@@ -797,19 +833,25 @@ bool RunState::RunSweepPoint(int point) {
   Propagate("parameter initialisation");
   m_stopTime = m_stopTimeOverride ? *m_stopTimeOverride
                                   : OptionValue("STOP_TIME").value_or(0.0);
-  if (m_controllers.empty() && !(m_stopTime > 0.0) &&
-      m_options.maxPassesPerPoint == 0)
+  // A block that answers IKSimControlModel may end the run on its own
+  // (a meter that does not sweep stops the run once it has counted).
+  bool selfEnding = std::any_of(m_blocks.begin(), m_blocks.end(),
+                                [](const auto& b) { return b->controlModel; });
+  bool unbounded =
+      m_controllers.empty() && !selfEnding && m_options.maxPassesPerPoint == 0;
+  if (unbounded && !(m_stopTime > 0.0))
     Fail(RunStatus::DiagramError,
          "nothing ends this run: no block ends its sweep (SweepControl) and "
          "STOP_TIME is not set");
-  if (m_controllers.empty() && SimulatedTime() < 0.0 &&
-      m_options.maxPassesPerPoint == 0)
+  if (unbounded && SimulatedTime() < 0.0)
     Fail(RunStatus::DiagramError,
          "STOP_TIME is set, but no source publishes its time step (_TSTEP), "
          "so the simulated time cannot be measured");
 
   m_inPasses = true;
   bool endRun = false;
+  Activity last = CurrentActivity();
+  uint64_t idlePasses = 0;
   for (;;) {
     for (size_t i : m_order) {
       HostBlock& b = *m_blocks[i];
@@ -833,6 +875,12 @@ bool RunState::RunSweepPoint(int point) {
     if (m_options.maxPassesPerPoint &&
         m_pointPasses >= m_options.maxPassesPerPoint)
       break;
+    if (m_options.maxIdlePasses) {
+      Activity now = CurrentActivity();
+      idlePasses = now == last ? idlePasses + 1 : 0;
+      last = now;
+      if (idlePasses >= m_options.maxIdlePasses) FailIdle();
+    }
   }
   m_inPasses = false;
   return !endRun;

@@ -135,6 +135,14 @@ class RunState final : public IKSysSimulator, RunOwned {
   double SimulatedTime() const;
   /// The most samples any output handed on in this sweep point.
   uint64_t PointSamples() const;
+  /// What changes whenever a sample moves: samples handed on, samples
+  /// waiting at the inputs (only reading lowers it), data queue traffic.
+  struct Activity {
+    uint64_t delivered = 0, waiting = 0, queued = 0;
+    bool operator==(const Activity&) const = default;
+  };
+  Activity CurrentActivity() const;
+  [[noreturn]] void FailIdle();
   void ReportProgress(bool force);
   void CleanupAll();
   std::optional<Value> Lookup(const std::string& name);

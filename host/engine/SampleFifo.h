@@ -47,6 +47,10 @@ class SampleFifo {
   size_t Room() const { return Waiting() >= m_limit ? 0 : m_limit - Waiting(); }
   bool AdvanceBlock();
   bool BlockReady() const;
+  /// The current sample, or null (Current(0) without the guard checks).
+  const double* CurrentSample() const {
+    return m_hasCurrent ? m_data.data() + m_current * m_width : nullptr;
+  }
   /// The sample `offset` before the current one (negative: after), or null.
   const double* Current(int32_t offset) const {
     if (!m_hasCurrent || offset > m_past || -offset > m_future) return nullptr;

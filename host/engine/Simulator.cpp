@@ -168,8 +168,8 @@ bool WriteAtomically(const std::string& path, const std::string& text,
 
 }  // namespace
 
-bool Simulator::WriteRegisterFiles(const std::string& dir,
-                                   std::string* error) const {
+bool Simulator::WriteRegisterFiles(const std::string& dir, std::string* error,
+                                   std::vector<std::string>* written) const {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) {
@@ -180,6 +180,7 @@ bool Simulator::WriteRegisterFiles(const std::string& dir,
     std::string path =
         (std::filesystem::path(dir) / RegisterFileName(r.id)).string();
     if (!WriteAtomically(path, RegisterCsv(r), error)) return false;
+    if (written) written->push_back(path);
   }
   return true;
 }

@@ -27,7 +27,8 @@
 // took control, once the sources' simulated time reaches the stop time
 // (sources: blocks without connected inputs; time = samples handed on x
 // the output's _TSTEP). Code 1 or a pass that returns 1 ends the run.
-// SetStopTime replaces the stop time for the rest of the run.
+// SetStopTime replaces the stop time for the rest of the run. A run in
+// which no sample moves for RunOptions::maxIdlePasses passes fails.
 //
 // Example (blocks whose records are attached to the element factory: the
 // plug-in loaded, or test blocks registered by the test program):
@@ -94,6 +95,11 @@ struct RunOptions {
   int maxPropagationRounds = 50;
   /// Passes after which a sweep point ends anyway (0: no limit).
   uint64_t maxPassesPerPoint = 0;
+  /// Consecutive passes in which no sample moves (no output hands one on,
+  /// no input is read or emptied, no data queue is written or read) after
+  /// which the run fails: such a run would never reach its stop time.
+  /// 0: no limit.
+  uint64_t maxIdlePasses = 1000;
   /// Samples an input holds at most; more are dropped with a warning.
   size_t fifoLimit = 1 << 20;
   /// Folder of "$PRJ" and of relative data-file names ("" = the current
@@ -168,9 +174,10 @@ class Simulator {
     return m_connections;
   }
   /// Writes each register to DIR/RegisterFileName(id) (temp file, fsync,
-  /// rename);
-  /// false with `error` on failure.
-  bool WriteRegisterFiles(const std::string& dir, std::string* error) const;
+  /// rename), appending each path written to `written` when given; false
+  /// with `error` on failure.
+  bool WriteRegisterFiles(const std::string& dir, std::string* error,
+                          std::vector<std::string>* written = nullptr) const;
 
   const diagram::Diagram& GetDiagram() const { return m_diagram; }
 

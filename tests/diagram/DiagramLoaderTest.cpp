@@ -55,6 +55,10 @@ connections:
   EXPECT_TRUE(f.params[2].dataFile);
   EXPECT_EQ(f.params[2].text, "data.txt");
   EXPECT_EQ(d.blocks[2].params[1].text, "\"y\"");
+  // A text default that reads as no expression is taken as it stands.
+  EXPECT_EQ(d.blocks[2].params[2].text, "-");
+  EXPECT_TRUE(d.blocks[2].params[2].literal);
+  EXPECT_FALSE(d.blocks[2].params[1].literal);
 
   ASSERT_EQ(d.connections.size(), 2u);
   EXPECT_EQ(d.connections[0].fromBlock, 0u);
@@ -149,6 +153,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "blocks:\n  - {id: A, type: DSRC, params: {AMPL: '2 *'}}\n",
                 "d.yaml:2:44: block A: parameter AMPL: expression ends too "
                 "early"},
+        // Given in the diagram, the same text is a mistake to report.
+        BadCase{"TextParameterThatIsNoExpression",
+                "blocks:\n  - {id: K, type: DSNK, params: {LABEL: '-'}}\n",
+                "d.yaml:2:43: block K: parameter LABEL: expression ends too "
+                "early (a text is written in double quotes)"},
+        BadCase{"VariableNamedAsTheImaginaryUnit",
+                "variables: {j: 2}\nblocks: []\n",
+                "d.yaml:1:16: 'j' cannot name a variable"},
         BadCase{"DataFileNotTaken",
                 "blocks:\n  - {id: A, type: DSRC, params: {AMPL: {file: x}}}\n",
                 "d.yaml:2:40: block A: parameter AMPL does not take a data "

@@ -5,7 +5,8 @@
 //   DSRC  output "Output" (real)             params ID, AMPL (real), N (int)
 //   DCPX  output "Output" (complex)          params ID
 //   DFLT  "Input" -> "Output" (not fixed)     params ID, MODE (enum), FILE
-//   DSNK  input "Input" (real), "Aux" (any)   params ID, NAME (text)
+//   DSNK  input "Input" (real), "Aux" (any)   params ID, NAME (text), LABEL
+//                                            (text, default "-")
 //
 //===----------------------------------------------------------------------===//
 #include "registry/KSysBlockEleRecord.h"
@@ -72,6 +73,7 @@ template <>
 const KParamDef KConcreteEleRecord<DSNK, BlockClass::Pending>::s_params[] = {
     {L"ID", 4, 16, 0, L"K", L"Element ID"},
     {L"NAME", 3, 15, 0, L"\"x\"", L"A text"},
+    {L"LABEL", 3, 15, 0, L"-", L"A text whose default is no expression"},
     KParamDef::Terminator(),
 };
 template <>
@@ -89,6 +91,6 @@ KSysBlockEleRecord<DCPX, 1, BlockClass::Pending> s_cpx(1, 0, L"TEST\\DCPX", L"",
                                                        L"", L"ZOL", 1, 0, L"");
 KSysBlockEleRecord<DFLT, 2, BlockClass::Pending> s_flt(3, 0, L"TEST\\DFLT", L"",
                                                        L"", L"ZOL", 1, 0, L"");
-KSysBlockEleRecord<DSNK, 2, BlockClass::Pending> s_snk(2, 0, L"TEST\\DSNK", L"",
+KSysBlockEleRecord<DSNK, 2, BlockClass::Pending> s_snk(3, 0, L"TEST\\DSNK", L"",
                                                        L"", L"ZOL", 1, 0, L"");
 }  // namespace

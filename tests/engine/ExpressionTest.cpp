@@ -126,6 +126,9 @@ TEST(Expression, DeepNestingIsAnErrorNotACrash) {
 TEST(Expression, ParseListsTheNamesWithoutEvaluating) {
   EXPECT_EQ(Parse("a * sqrt(b) + {c, 1}"),
             (std::vector<std::string>{"a", "b", "c"}));
+  // The imaginary unit is a constant; names merely starting with j are not.
+  EXPECT_EQ(Parse("1+j"), std::vector<std::string>{});
+  EXPECT_EQ(Parse("i*jx + 2j"), std::vector<std::string>{"jx"});
   EXPECT_THROW(Parse("a +"), ExpressionError);
 }
 

@@ -176,6 +176,65 @@ TEST_F(SimulatorRun, NothingEndsTheRunIsRefusedBeforeAnyPass) {
   EXPECT_TRUE(CleanedUp("K"));
 }
 
+TEST_F(SimulatorRun, BlockThatEndsTheRunItselfNeedsNoStopTime) {
+  // P answers IKSimControlModel without taking control and stops the run
+  // after 10 samples: three passes of 4.
+  DiagramBuilder b;
+  b.Block("S", "TSRC").Block("P", "TSTOP", {{"NSMP", "10"}});
+  b.Connect("S", "Output", "P", "Input");
+  RunResult r = Simulator(b.Build()).Run();
+  ASSERT_EQ(r.status, RunStatus::Ok) << r.error;
+  EXPECT_EQ(r.passes, 3u);
+  EXPECT_EQ(r.text, "P read 10 samples\n");
+}
+
+TEST_F(SimulatorRun, PassesInWhichNoSampleMovesEndTheRunWithAnError) {
+  // M publishes a time step but puts out nothing: the stop time would never
+  // come. The run fails after the documented 1000 idle passes.
+  DiagramBuilder b;
+  b.Option("STOP_TIME", "1");
+  b.Block("M", "TMUTE").Block("G", "TGAIN").Block("K", "TSINK");
+  b.Connect("M", "Output", "G", "Input").Connect("G", "Output", "K", "Input");
+  Simulator sim(b.Build());
+  RunResult r = sim.Run();
+  EXPECT_EQ(r.status, RunStatus::Failed);
+  EXPECT_EQ(r.error,
+            "no samples moved in 1000 passes; blocks that handed on no "
+            "sample: M, G (the run would never end)");
+  EXPECT_EQ(r.passes, 1000u);
+  EXPECT_TRUE(CleanedUp("K"));
+
+  // A source whose samples are dropped at a full input that is never read
+  // still moves samples (its time goes on), and the stop time ends the run:
+  // 4 samples fill the input, the next 4 are dropped.
+  DiagramBuilder slow;
+  slow.Option("STOP_TIME", "8e-3");
+  slow.Block("S", "TSRC", {{"BLKSZ", "1"}});
+  slow.Block("K", "TSINK", {{"IDLE", "1"}});
+  slow.Connect("S", "Output", "K", "Input");
+  RunOptions o;
+  o.maxIdlePasses = 2;
+  o.fifoLimit = 4;
+  RunResult moving = Simulator(slow.Build(), o).Run();
+  EXPECT_EQ(moving.status, RunStatus::Ok) << moving.error;
+  EXPECT_EQ(moving.passes, 8u);
+}
+
+TEST_F(SimulatorRun, TextDefaultThatIsNoExpressionReachesTheBlockAsItStands) {
+  // TSINK's LABEL defaults to "-", which reads as no expression.
+  DiagramBuilder b;
+  b.Option("STOP_TIME", "4e-3");
+  b.Block("S", "TSRC").Block("K", "TSINK");
+  b.Block("L", "TSINK", {{"LABEL", "\"a - b\""}});
+  b.Connect("S", "Output", "K", "Input").Connect("S", "Output", "L", "Input");
+  RunResult r = Simulator(b.Build()).Run();
+  ASSERT_EQ(r.status, RunStatus::Ok) << r.error;
+  const auto& calls = Calls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "K:label -"), calls.end());
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "L:label a - b"),
+            calls.end());
+}
+
 TEST_F(SimulatorRun, FanOutFeedsEveryInputItsOwnCopy) {
   DiagramBuilder b;
   b.Option("STOP_TIME", "8e-3");

@@ -9,6 +9,7 @@
 #include "model/KPropertySet.h"
 #include "model/KSystemModelBasic.h"
 #include "registry/KSysBlockEleRecord.h"
+#include "zol/IKSimControlModel.h"
 #include "zol/IKSysDataPipe.h"
 #include "zol/IKSysSimulator.h"
 #include "zol/IKSysSimulatorModel.h"
@@ -116,7 +117,7 @@ class TADD : public KSystemModelBasic {
 
 class TSINK : public KSystemModelBasic {
  public:
-  enum { kId, kNsmp, kPass, kCode, kIdle };
+  enum { kId, kNsmp, kPass, kCode, kIdle, kLabel };
 
  private:
   void OnStartSimulation() override {
@@ -133,6 +134,8 @@ class TSINK : public KSystemModelBasic {
     m_codePass = GetParamInt(kPass, 0);
     m_code = GetParamInt(kCode, 0);
     m_idle = GetParamInt(kIdle, 0) != 0;
+    Calls().push_back(std::string(GetBlockName(1)) + ":label " +
+                      GetParamString(kLabel));
     m_reg->Begin();
     if (m_nsmp > 0) GetSimulator()->SweepControl(Self(this), 0);
   }
@@ -176,6 +179,59 @@ class TSINK : public KSystemModelBasic {
   bool m_idle = false;
 };
 
+/// Answers IKSimControlModel without taking control of the sweep, as a
+/// meter that does not sweep: ends the whole run itself (SweepControl
+/// code 1) once it has read NSMP samples.
+class TSTOP : public KSystemModelBasic, public IKSimControlModel {
+ public:
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    if (out && iid == IID_IKSimControlModel) {
+      *out = static_cast<IKSimControlModel*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return KSystemModelBasic::QueryInterface(iid, out);
+  }
+  ULONG AddRef() override { return KSystemModelBasic::AddRef(); }
+  ULONG Release() override { return KSystemModelBasic::Release(); }
+  HRESULT DeclareSweeps(IKSysSweepCollector*) override { return S_OK; }
+  using KSystemModelBasic::Reserved4;
+  HRESULT Reserved4(void*, void*) override { return S_OK; }
+
+ private:
+  void OnInitParameters() override {
+    m_count = 0;
+    m_nsmp = GetParamInt(1, 1);
+  }
+  bool OnSimulationPass() override {
+    double v;
+    while (m_count < m_nsmp && m_in.Read(v))
+      if (++m_count == m_nsmp) GetSimulator()->SweepControl(Self(this), 1);
+    return true;
+  }
+  void OnCleanup() override {
+    PrintText((std::string(GetBlockName(1)) + " read " +
+               std::to_string(m_count) + " samples\n")
+                  .c_str());
+  }
+
+  KInputFIFO<double> m_in{0, m_firstNode};
+  int32_t m_count = 0, m_nsmp = 1;
+};
+
+/// A source that publishes its time step but never puts out a sample.
+class TMUTE : public KSystemModelBasic {
+  bool OnForwardProperties(KPropertySet& set) override {
+    double t = 1e-3;
+    set.SetValues("_TSTEP", &t, 1);
+    return true;
+  }
+  void OnInitParameters() override {}
+  bool OnSimulationPass() override { return true; }
+
+  KOutputFIFO<double> m_out{0, m_firstNode};
+};
+
 /// Never completes its forward step and says why.
 class TSTALL : public KSystemModelBasic {
   bool OnForwardProperties(KPropertySet&) override {
@@ -194,9 +250,11 @@ class TSTALL : public KSystemModelBasic {
 
 using zol::testblocks::TADD;
 using zol::testblocks::TGAIN;
+using zol::testblocks::TMUTE;
 using zol::testblocks::TSINK;
 using zol::testblocks::TSRC;
 using zol::testblocks::TSTALL;
+using zol::testblocks::TSTOP;
 
 // name, type, unit kind, attributes, default, description
 template <>
@@ -262,6 +320,7 @@ const KParamDef KConcreteEleRecord<TSINK>::s_params[] = {
     {L"PASS", 2, 15, 0, L"0", L"Pass at which CODE is sent"},
     {L"CODE", 2, 15, 0, L"0", L"SweepControl code to send (-1: throw)"},
     {L"IDLE", 2, 15, 0, L"0", L"1: never read the input"},
+    {L"LABEL", 3, 15, 0, L"-", L"A text noted at InitParameters"},
     KParamDef::Terminator(),
 };
 template <>
@@ -291,6 +350,39 @@ const KOpPointEntry KConcreteEleRecord<TSTALL>::s_opPoints[] = {
 template <>
 const int32_t KConcreteEleRecord<TSTALL>::s_infoId = 0;
 
+template <>
+const KParamDef KConcreteEleRecord<TSTOP>::s_params[] = {
+    {L"ID", 4, 16, 0, L"P", L"Element ID"},
+    {L"NSMP", 2, 15, 0, L"1", L"Samples after which the run ends"},
+    KParamDef::Terminator(),
+};
+template <>
+const KNodeDefRec KConcreteEleRecord<TSTOP>::s_nodes[] = {
+    {L"Input", L"", 1, 0, 15, 0, 0},
+    KNodeDefRec::Terminator(),
+};
+template <>
+const KOpPointEntry KConcreteEleRecord<TSTOP>::s_opPoints[] = {
+    KOpPointEntry::End()};
+template <>
+const int32_t KConcreteEleRecord<TSTOP>::s_infoId = 0;
+
+template <>
+const KParamDef KConcreteEleRecord<TMUTE>::s_params[] = {
+    {L"ID", 4, 16, 0, L"M", L"Element ID"},
+    KParamDef::Terminator(),
+};
+template <>
+const KNodeDefRec KConcreteEleRecord<TMUTE>::s_nodes[] = {
+    {L"Output", L"", 2, 1, 15, 0, 0},
+    KNodeDefRec::Terminator(),
+};
+template <>
+const KOpPointEntry KConcreteEleRecord<TMUTE>::s_opPoints[] = {
+    KOpPointEntry::End()};
+template <>
+const int32_t KConcreteEleRecord<TMUTE>::s_infoId = 0;
+
 namespace {
 // Records attach themselves to the element factory when constructed.
 KSysBlockEleRecord<TSRC, 1> s_src(5, 0, L"TEST\\TSRC", L"", L"Test source",
@@ -302,6 +394,12 @@ KSysBlockEleRecord<TADD, 3> s_add(1, 0, L"TEST\\TADD", L"", L"Test adder",
 KSysBlockEleRecord<TSTALL, 1> s_stall(1, 0, L"TEST\\TSTALL", L"",
                                       L"Test block that never completes",
                                       L"ZOL", 1, 0, L"");
-KSysBlockEleRecord<TSINK, 1> s_sink(5, 0, L"TEST\\TSINK", L"", L"Test sink",
+KSysBlockEleRecord<TSTOP, 1> s_stop(2, 0, L"TEST\\TSTOP", L"",
+                                    L"Test block that ends the run", L"ZOL", 1,
+                                    0, L"");
+KSysBlockEleRecord<TMUTE, 1> s_mute(1, 0, L"TEST\\TMUTE", L"",
+                                    L"Test source that never outputs", L"ZOL",
+                                    1, 0, L"");
+KSysBlockEleRecord<TSINK, 1> s_sink(6, 0, L"TEST\\TSINK", L"", L"Test sink",
                                     L"ZOL", 1, 0, L"");
 }  // namespace

@@ -11,7 +11,12 @@
 //   TSINK  FIFO input; NSMP > 0 takes control of the sweep and asks for the
 //          next one after NSMP samples; CODE at pass PASS sends SweepControl
 //          CODE (or throws for CODE -1); register: row {count, sum}; prints
-//          "<ID> read <n> samples" at Cleanup; IDLE 1 never reads
+//          "<ID> read <n> samples" at Cleanup; IDLE 1 never reads; notes
+//          "<ID>:label <LABEL>" at InitParameters (LABEL: text, default "-")
+//   TSTOP  FIFO input; answers IKSimControlModel but takes no control;
+//          ends the run (SweepControl 1) after NSMP samples; prints
+//          "<ID> read <n> samples" at Cleanup
+//   TMUTE  source publishing _TSTEP (1 ms) that never puts out a sample
 //   TSTALL FIFO input; its forward step never completes (pending message
 //          "waiting for Godot")
 //

@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -152,6 +154,159 @@ INSTANTIATE_TEST_SUITE_P(
                  Replace(kBerDiagram, "ERATE: r", "ERATE: 'r +'"), "check ", 2,
                  "block ERR: parameter ERATE: expression ends too early"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// One error in every 100 bits into a meter that does not sweep; OPTIONS and
+// METER are filled in by each test.
+const char* kOneMeter = R"(options:
+  {_DRATE: 1e6, _BLKSZ: 1000, _SMPSYM: 1OPTIONS}
+blocks:
+  - {id: A1, type: RND_D, params: {M: 2}}
+  - {id: ERR, type: TINSERR, params: {ERATE: 100}}
+  - {id: BER1, type: BER, params: {SWPVAR: 1METER}}
+connections:
+  - [A1, Random Digital Values, ERR, Input]
+  - [ERR, Output, BER1, Input Data]
+)";
+
+std::string OneMeter(const std::string& options, const std::string& meter) {
+  return Replace(Replace(kOneMeter, "OPTIONS", options), "METER", meter);
+}
+
+/// The summary row of the only point in `csv` as {"swept,errors,samples",
+/// "stop reason"}, the interval between them left to the report's tests.
+std::pair<std::string, std::string> OnlyRow(const std::string& csv) {
+  size_t start = csv.find('\n') + 1;
+  std::string row = csv.substr(start, csv.find('\n', start) - start);
+  size_t third = row.find(',', row.find(',', row.find(',') + 1) + 1);
+  return {row.substr(0, third), row.substr(row.rfind(',') + 1)};
+}
+
+TEST_F(ZolsimRun, MeterThatDoesNotSweepEndsTheRunItself) {
+  // DETACT "Do not sweep" takes no control of the sweep point, but stops the
+  // run once MNERR (10) errors are counted: the first trial block of 5000
+  // bits holds 50.
+  std::string d = Write("d.yaml", OneMeter("", ", DETACT: 2"));
+  Outcome o = Zolsim("run " + d + " --out " + (m_dir / "out").string());
+  ASSERT_EQ(o.status, 0) << o.err;
+  std::string csv = Slurp(m_dir / "out" / "BER1.csv");
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 2) << csv;
+  EXPECT_EQ(OnlyRow(csv), std::make_pair(std::string("1,50,5000"),
+                                         std::string("enough errors")));
+}
+
+struct StopCase {
+  const char* name;
+  std::string options, meter;
+  std::string counts;  // swept value, errors, samples
+  std::string reason;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class ZolsimStopReason : public ZolsimRun,
+                         public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(ZolsimStopReason, ReachesTheSummary) {
+  const StopCase& c = GetParam();
+  std::string d = Write("d.yaml", OneMeter(c.options, c.meter));
+  Outcome o = Zolsim("run " + d + " --out " + (m_dir / "out").string());
+  ASSERT_EQ(o.status, 0) << o.err;
+  std::string csv = Slurp(m_dir / "out" / "BER1.csv");
+  EXPECT_EQ(OnlyRow(csv), std::make_pair(c.counts, c.reason)) << csv;
+  // The table on stdout ends the point's line with the same phrase.
+  EXPECT_NE(o.out.find("  " + c.reason + "\n"), std::string::npos) << o.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, ZolsimStopReason,
+    ::testing::Values(
+        // 50 errors in the first block of 5000 bits: MNERR 10 reached.
+        StopCase{"EnoughErrors", "", "", "1,50,5000", "enough errors"},
+        // Two blocks of 5000 bits hold 100 errors, short of MNERR 1000.
+        StopCase{"TrialLimit", "", ", MNERR: 1000, MXTRL: 2, NERRACT: 3",
+                 "1,100,10000", "trial limit"},
+        // 2 ms at 1e6 bits/s ends counting long before MNERR 1000 (the
+        // meter counts 2001 bits by its stop sample).
+        StopCase{"StopTime", ", STOP_TIME: 2e-3", ", MNERR: 1000, TIMEACT: 2",
+                 "1,20,2001", "stop time"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ZolsimRun, SeedsAreNamedByTheSourcesIds) {
+  // Two sources of one type into one meter: each seed under its own ID.
+  std::string d = Write("d.yaml", R"(options: {_DRATE: 1e6, _BLKSZ: 1000}
+blocks:
+  - {id: A, type: RND_D, params: {M: 2, RSEED: 11}}
+  - {id: B, type: RND_D, params: {M: 2, RSEED: 29}}
+  - {id: BER1, type: BER_EXT, params: {SWPVAR: 1, MXTRL: 1}}
+connections:
+  - [A, Random Digital Values, BER1, Input A]
+  - [B, Random Digital Values, BER1, Input B]
+)");
+  Outcome o = Zolsim("run " + d + " --out " + (m_dir / "out").string());
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find("\nseeds: A=11 B=29\n"), std::string::npos) << o.out;
+  std::string json = Slurp(m_dir / "out" / "BER1.json");
+  json.erase(std::remove_if(json.begin(), json.end(),
+                            [](char c) { return std::isspace(c); }),
+             json.end());
+  EXPECT_NE(json.find(R"("seeds":[{"block":"A","seeds":[11]},)"
+                      R"({"block":"B","seeds":[29]}])"),
+            std::string::npos)
+      << json;
+}
+
+TEST_F(ZolsimRun, OutNamesEachFileWritten) {
+  std::string d = Write("ber.yaml", kBerDiagram);
+  std::string out = (m_dir / "out").string();
+  Outcome o = Zolsim("run " + d + " --out " + out);
+  ASSERT_EQ(o.status, 0) << o.err;
+  for (const char* file :
+       {"BER1.register.csv", "BER1.csv", "BER1.json", "BER1.svg"}) {
+    EXPECT_NE(o.err.find("wrote " + out + "/" + file + "\n"), std::string::npos)
+        << file << "\n"
+        << o.err;
+    EXPECT_TRUE(fs::exists(m_dir / "out" / file)) << file;
+  }
+  // Without --out nothing is written and nothing named.
+  Outcome plain = Zolsim("run " + d);
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.err.find("wrote "), std::string::npos) << plain.err;
+}
+
+TEST_F(ZolsimRun, SourceThatNeverPutsOutEndsWithAnError) {
+  // No symbol ever leaves a pulse source of zero-length pulses, so the stop
+  // time is never reached; the run must end rather than hang.
+  std::string d = Write("d.yaml", R"(options:
+  {_DRATE: 1e6, _BLKSZ: 1000, STOP_TIME: 1e-3}
+blocks:
+  - {id: D1, type: DPULSE, params: {NVAL1: 0, NVAL2: 0}}
+  - {id: ERR, type: TINSERR, params: {ERATE: 100}}
+connections:
+  - [D1, Output, ERR, Input]
+)");
+  Outcome o = Zolsim("run " + d);
+  EXPECT_EQ(o.status, 1) << o.err;
+  EXPECT_NE(o.err.find("no samples moved in 1000 passes; blocks that handed "
+                       "on no sample: D1"),
+            std::string::npos)
+      << o.err;
+}
+
+TEST_F(ZolsimRun, TextDefaultThatIsNoExpressionLoads) {
+  // PROPVIEW's BKPROP default "-" is a text, not an expression. Whether the
+  // block itself can be created is not this test's concern; the diagram
+  // must not be refused for the default.
+  std::string d = Write("d.yaml", R"(options: {_DRATE: 1e6}
+blocks:
+  - {id: A1, type: RND_D, params: {M: 2}}
+  - {id: T, type: PROPVIEW}
+connections:
+  - [A1, Random Digital Values, T, Input Signal]
+)");
+  Outcome o = Zolsim("check " + d);
+  EXPECT_NE(o.status, 2) << o.err;
+  EXPECT_EQ(o.err.find("BKPROP"), std::string::npos) << o.err;
+}
 
 TEST_F(ZolsimRun, CheckPrintsEachConnectionsLists) {
   std::string d = Write("ber.yaml", kBerDiagram);

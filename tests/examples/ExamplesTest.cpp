@@ -1,4 +1,4 @@
-//===- ExamplesTest.cpp - Every example diagram runs and says what it shows ===//
+//===- ExamplesTest.cpp - Every example runs and gives what it claims -----===//
 //
 // Runs every examples/*.yaml through `zolsim run`, found at test time so that
 // a new example is covered the moment it is added. Each example's leading
@@ -6,15 +6,17 @@
 // results that command must give:
 //
 //   #   zolsim run examples/NAME.yaml [--set NAME=EXPR]... --out results
-//   # expect: METER rate 1/10 1/100        errors / samples, exactly
-//   # expect: METER errors 12 0            error counts
-//   # expect: METER samples 3000 10000     counted samples
-//   # expect: METER interval-contains 1/2  confidence interval holds it
+//   # expect: METER rate 1/10 1/100          errors / samples, exactly
+//   # expect: METER errors 12 0              error counts
+//   # expect: METER samples 3000 10000       counted samples
+//   # expect: METER interval-contains 1/2    confidence interval holds it
+//   # expect: METER stop enough errors; trial limit      stop reasons
+//   # expect: METER warns TEXT               stderr has "METER: TEXT"
 //
 // One value per sweep point of the meter's summary table (METER.csv), or a
-// single value for every point. Each command must run with exit status 0 and
-// give what its comment claims, and the same command must give the same
-// files byte for byte on every run.
+// single value for every point; stop reasons are separated by ';'. Each
+// command must run with exit status 0 and give what its comment claims, and
+// the same command must give the same files byte for byte on every run.
 //
 //===----------------------------------------------------------------------===//
 #include <gtest/gtest.h>
@@ -108,12 +110,14 @@ ExampleHeader ReadHeader(const std::string& text) {
   return h;
 }
 
-// --- What a run gave ----------------------------------------------------------
+// --- What a run gave
+// ----------------------------------------------------------
 
 /// One row of a meter's summary table.
 struct Point {
   int64_t errors = 0, samples = 0;
   double ciLow = 0.0, ciHigh = 0.0;
+  std::string stopReason;
 };
 
 std::vector<std::string> SplitCsv(const std::string& line) {
@@ -141,6 +145,7 @@ std::optional<std::vector<Point>> ReadSummary(const fs::path& file,
   };
   const int errors = column("errors"), samples = column("samples");
   const int low = column("ci_low"), high = column("ci_high");
+  const int stop = column("stop_reason");
   if (errors < 0 || samples < 0 || low < 0 || high < 0) {
     *why = "summary table without errors, samples, ci_low, ci_high: " + line;
     return std::nullopt;
@@ -148,8 +153,8 @@ std::optional<std::vector<Point>> ReadSummary(const fs::path& file,
   std::vector<Point> points;
   while (std::getline(in, line)) {
     const std::vector<std::string> c = SplitCsv(line);
-    const size_t need = static_cast<size_t>(std::max({errors, samples, low,
-                                                      high})) + 1;
+    const size_t need =
+        static_cast<size_t>(std::max({errors, samples, low, high})) + 1;
     if (c.size() < need) {
       *why = "short row in " + file.string() + ": " + line;
       return std::nullopt;
@@ -159,6 +164,8 @@ std::optional<std::vector<Point>> ReadSummary(const fs::path& file,
     p.samples = std::stoll(c[samples]);
     p.ciLow = std::stod(c[low]);
     p.ciHigh = std::stod(c[high]);
+    if (stop >= 0 && static_cast<size_t>(stop) < c.size())
+      p.stopReason = c[stop];
     points.push_back(p);
   }
   return points;
@@ -169,8 +176,8 @@ std::optional<std::pair<int64_t, int64_t>> ParseFraction(
     const std::string& text) {
   const size_t slash = text.find('/');
   const std::string num = text.substr(0, slash);
-  const std::string den = slash == std::string::npos ? "1"
-                                                     : text.substr(slash + 1);
+  const std::string den =
+      slash == std::string::npos ? "1" : text.substr(slash + 1);
   auto integer = [](const std::string& s) -> std::optional<int64_t> {
     if (s.empty() || s.find_first_not_of("0123456789") != std::string::npos)
       return std::nullopt;
@@ -181,14 +188,37 @@ std::optional<std::pair<int64_t, int64_t>> ParseFraction(
   return std::make_pair(*p, *q);
 }
 
+/// The words of `values` joined by spaces and split at ';'.
+std::vector<std::string> Phrases(const std::vector<std::string>& values) {
+  std::vector<std::string> phrases(1);
+  for (const std::string& w : values) {
+    std::string word = w;
+    const bool last = !word.empty() && word.back() == ';';
+    if (last) word.pop_back();
+    if (!word.empty())
+      phrases.back() += (phrases.back().empty() ? "" : " ") + word;
+    if (last) phrases.emplace_back();
+  }
+  if (phrases.back().empty()) phrases.pop_back();
+  return phrases;
+}
+
 /// "" when the points hold what `e` claims, else why not.
 std::string Check(const Expectation& e, const std::vector<Point>& points) {
   if (points.empty()) return "the summary table has no points";
-  if (e.values.size() != 1 && e.values.size() != points.size())
-    return std::to_string(e.values.size()) + " values for " +
+  const std::vector<std::string> values =
+      e.field == "stop" ? Phrases(e.values) : e.values;
+  if (values.size() != 1 && values.size() != points.size())
+    return std::to_string(values.size()) + " values for " +
            std::to_string(points.size()) + " points";
   for (size_t i = 0; i < points.size(); ++i) {
-    const std::string& text = e.values.size() == 1 ? e.values[0] : e.values[i];
+    const std::string& text = values.size() == 1 ? values[0] : values[i];
+    if (e.field == "stop") {
+      if (points[i].stopReason != text)
+        return "point " + std::to_string(i + 1) + ": stopped by '" +
+               points[i].stopReason + "', not '" + text + "'";
+      continue;
+    }
     const auto f = ParseFraction(text);
     if (!f) return "not a count or fraction: '" + text + "'";
     const auto [p, q] = *f;
@@ -238,7 +268,8 @@ Outcome RunZolsim(const std::vector<std::string>& args,
   const fs::path errFile = scratch / "stderr.txt";
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(exe.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  for (const std::string& a : args)
+    argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   Outcome o;
   const pid_t pid = ::fork();
@@ -273,6 +304,8 @@ std::vector<fs::path> ExampleFiles() {
 class Examples : public ::testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_TRUE(fs::exists(std::string(ZOL_BIN_DIR) + "/zolsim"))
+        << "zolsim is built beside the tests";
     m_dir = fs::temp_directory_path() /
             ("zol-examples-" + std::to_string(::getpid()) + "-" +
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -300,6 +333,14 @@ class Examples : public ::testing::Test {
 
   fs::path m_dir;
 };
+
+/// `text` with the output folder's name replaced by "results".
+std::string Neutral(std::string text, const fs::path& out) {
+  const std::string name = out.string();
+  for (size_t at; (at = text.find(name)) != std::string::npos;)
+    text.replace(at, name.size(), "results");
+  return text;
+}
 
 /// Every file below `dir`, by its relative name, with its bytes.
 std::map<std::string, std::string> Files(const fs::path& dir) {
@@ -330,6 +371,14 @@ TEST_F(Examples, EachRunsAndGivesWhatItsCommentClaims) {
       const Outcome o = Run(file, c, out);
       ASSERT_EQ(o.status, 0) << o.err;
       for (const Expectation& e : c.expects) {
+        if (e.field == "warns") {
+          std::string text = e.meter + ":";
+          for (const std::string& w : e.values) text += " " + w;
+          EXPECT_TRUE(o.err.find(text) != std::string::npos)
+              << "line " << e.line << ": no '" << text << "' in\n"
+              << o.err;
+          continue;
+        }
         std::string why;
         const auto points = ReadSummary(out / (e.meter + ".csv"), &why);
         if (!points) {
@@ -354,7 +403,8 @@ TEST_F(Examples, EachGivesTheSameFilesOnEveryRun) {
     const Outcome b = Run(file, h.commands[0], second);
     ASSERT_EQ(a.status, 0) << a.err;
     ASSERT_EQ(b.status, 0) << b.err;
-    EXPECT_EQ(a.out, b.out);
+    EXPECT_EQ(Neutral(a.out, first), Neutral(b.out, second));
+    EXPECT_EQ(Neutral(a.err, first), Neutral(b.err, second));
     const auto filesA = Files(first), filesB = Files(second);
     EXPECT_FALSE(filesA.empty());
     EXPECT_EQ(filesA, filesB);
@@ -364,9 +414,10 @@ TEST_F(Examples, EachGivesTheSameFilesOnEveryRun) {
 // The claim checker itself: a wrong claim must fail. Fixture: one error in
 // 10 samples at three points of 5000, 10000 and 20000 samples.
 TEST(ExampleClaims, WrongClaimsFail) {
-  const std::vector<Point> points = {{500, 5000, 0.0918, 0.1087},
-                                     {1000, 10000, 0.0941, 0.1060},
-                                     {2000, 20000, 0.0958, 0.1042}};
+  const std::vector<Point> points = {
+      {500, 5000, 0.0918, 0.1087, "enough errors"},
+      {1000, 10000, 0.0941, 0.1060, "enough errors"},
+      {2000, 20000, 0.0958, 0.1042, "enough errors"}};
   struct Case {
     const char* field;
     std::vector<std::string> values;
@@ -375,19 +426,24 @@ TEST(ExampleClaims, WrongClaimsFail) {
   const Case cases[] = {
       {"rate", {"1/10"}, true},
       {"rate", {"1/10", "2/20", "100/1000"}, true},
-      {"rate", {"1/11"}, false},              // 500/5000 is not 1/11
+      {"rate", {"1/11"}, false},                 // 500/5000 is not 1/11
       {"rate", {"1/10", "1/10", "1/9"}, false},  // last point differs
-      {"rate", {"1/10", "1/10"}, false},      // two values, three points
+      {"rate", {"1/10", "1/10"}, false},         // two values, three points
       {"errors", {"500", "1000", "2000"}, true},
       {"errors", {"500", "1000", "1999"}, false},
-      {"errors", {"1/2"}, false},             // a count is an integer
+      {"errors", {"1/2"}, false},  // a count is an integer
       {"samples", {"5000", "10000", "20000"}, true},
-      {"samples", {"5000"}, false},           // one value for every point
+      {"samples", {"5000"}, false},  // one value for every point
       {"interval-contains", {"1/10"}, true},
       {"interval-contains", {"1/2"}, false},
       {"rate", {"x"}, false},
       {"rate", {"1/0"}, false},
-      {"spread", {"1"}, false},               // unknown field
+      {"spread", {"1"}, false},  // unknown field
+      {"stop", {"enough", "errors"}, true},
+      {"stop",
+       {"enough", "errors;", "enough", "errors;", "trial", "limit"},
+       false},  // last point differs
+      {"stop", {"enough", "errors;", "enough", "errors"}, false},  // 2 of 3
   };
   for (const Case& c : cases) {
     Expectation e;

@@ -45,7 +45,8 @@ class BER : public DigitalErrorCounterBase {
 
  private:
   /// Applies DLY and reads every pair of received sample and reference
-  /// value available this pass into the pair buffers.
+  /// value available this pass into the pair buffers, each stream in one
+  /// transfer.
   void Prefetch();
 
   KInputFIFO<double> m_input{0, m_firstNode};

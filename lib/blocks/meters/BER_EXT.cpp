@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "blocks/meters/MeterParams.h"
 #include "model/KPropertySet.h"
 #include "model/PropertyNames.h"
 #include "registry/Catalogue.h"
@@ -26,53 +27,26 @@ const KOpPointEntry Tables::s_opPoints[] = {KOpPointEntry::End()};
 template <>
 const int32_t Tables::s_infoId = 7125;
 
-namespace {
-const wchar_t* const kSwpTypChoices[] = {L"Auto", L"Es/N0", L"Eb/N0"};
-const wchar_t* const kOflFmtChoices[] = {L"Trial blocks, counts",
-                                         L"Sweeps, counts",
-                                         L"Sweeps, error rate"};
-const wchar_t* const kExistsChoices[] = {L"Replace", L"Archive and replace",
-                                         L"Safe archive and replace"};
-const wchar_t* const kNErrActChoices[] = {
-    L"Stop simulation", L"Start next sweep", L"Stop simulation, no warning",
-    L"Start next sweep, no warning"};
-const wchar_t* const kDetActChoices[] = {
-    L"Complete current block", L"Start next sweep", L"Do not sweep"};
-const wchar_t* const kTimeActChoices[] = {
-    L"Ignore sim. stop time", L"Start next sweep", L"Stop simulation"};
-const wchar_t* const kTxtOutChoices[] = {L"No output", L"Sweep statistics",
-                                         L"Trial statistics"};
-}  // namespace
-
 // name, type, unit kind, attributes, default, description[, choices]
 template <>
 const KParamDef Tables::s_params[] = {
-    {L"ID", 4, 16, 0, L"BER", L"Element ID"},
-    {L"VARNAME", 3, 15, 0x1020, L"", L"Name of variable to sweep"},
-    {L"VALUES", 9, 15, 0x1020, L"", L"Vector of swept values (in MKS units)"},
-    {L"SWPVAR", 0, 15, 0x1120, L"", L"Swept variable"},
-    {L"SWPTYP", 8, 15, 0x1100, L"0", L"Swept parameter type", 3,
-     kSwpTypChoices},
-    {L"OUTFL", 3, 15, 0x1020, L"", L"Name for optional output file"},
-    {L"OFLFMT", 8, 15, 0x1100, L"0", L"Format for optional output file", 3,
-     kOflFmtChoices},
-    {L"EXISTS", 8, 15, 0x1100, L"1",
-     L"Action to perform if the output file already exists", 3,
-     kExistsChoices},
-    {L"MNERR", 2, 15, 0x900, L"10", L"Minimum errors per pass"},
-    {L"TBLKSZ", 2, 15, 0x900, L"5000", L"Trial block size"},
-    {L"MXTRL", 2, 15, 0x900, L"100", L"Maximum trial blocks per sweep"},
-    {L"IGNR", 2, 15, 0x920, L"", L"Initial samples to ignore"},
-    {L"NERRACT", 8, 15, 0x900, L"0", L"Not enough errors detected action", 4,
-     kNErrActChoices},
-    {L"DETACT", 8, 15, 0x1100, L"0", L"Action when minimum errors detected",
-     3, kDetActChoices},
-    {L"TIMEACT", 8, 15, 0x1100, L"0",
-     L"Action when simulation stop time reached", 3, kTimeActChoices},
-    {L"RPTERR", 2, 15, 0x920, L"",
-     L"Number of errors required before error rate is output"},
-    {L"TXTOUT", 8, 15, 0x1100, L"0", L"Output to text window", 3,
-     kTxtOutChoices},
+    zol::blocks::meter::ID(L"BER"),
+    zol::blocks::meter::VARNAME(),
+    zol::blocks::meter::VALUES(),
+    zol::blocks::meter::SWPVAR(),
+    zol::blocks::meter::SWPTYP(),
+    zol::blocks::meter::OUTFL(),
+    zol::blocks::meter::OFLFMT(),
+    zol::blocks::meter::EXISTS(),
+    zol::blocks::meter::MNERR(),
+    zol::blocks::meter::TBLKSZ(L"5000"),
+    zol::blocks::meter::MXTRL(),
+    zol::blocks::meter::IGNR(0x920, L""),
+    zol::blocks::meter::NERRACT(),
+    zol::blocks::meter::DETACT(),
+    zol::blocks::meter::TIMEACT(),
+    zol::blocks::meter::RPTERR(L""),
+    zol::blocks::meter::TXTOUT(),
     KParamDef::Terminator(),
 };
 
@@ -91,14 +65,6 @@ namespace {
 // OUTFL OFLFMT EXISTS RPTERR TXTOUT VARNAME VALUES
 const int32_t kParamMap[ErrorCounterBase::kRoleCount] = {
     3, 9, 8, 10, 11, 0, 4, 12, 13, 14, 0, 5, 6, 7, 15, 16, 1, 2};
-
-// Drops up to `count` waiting samples of `input`; the number dropped.
-int32_t Drop(KInputFIFO<double>& input, int32_t count) {
-  double sample = 0.0;
-  int32_t k = 0;
-  while (k < count && input.Read(sample)) ++k;
-  return k;
-}
 
 // Signal delay of `input` in whole samples of `timeStep` (s), rounded half
 // away from zero; 0 without `_SDLY`.
@@ -130,7 +96,7 @@ bool BER_EXT::OnForwardProperties(KPropertySet& set) {
     ThrowError("Number of digital levels of inputs do not match");
   m_delayA = m_delayB = 0;
   if (GetIgnoreParam() == zol::model::kUndefinedInt) {
-    m_ignoreRemaining = 0;
+    SetIgnoreRemaining(0);
     double timeStep = 0.0;
     if (GetValue(set, zol::prop::kTStep, timeStep)) {
       m_delayA = DelaySamples(m_inA, timeStep);
@@ -159,12 +125,12 @@ bool BER_EXT::PreparePass() {
   int32_t nb = m_inB.AvailableCount();
   if (na < 1 || nb < 1) return false;
   if (m_delayA > 0) {
-    int32_t k = Drop(m_inA, std::min(m_delayA, na));
+    int32_t k = ReadValues(m_inA, m_bufA, m_ready, std::min(m_delayA, na));
     m_delayA -= k;
     na -= k;
   }
   if (m_delayB > 0) {
-    int32_t k = Drop(m_inB, std::min(m_delayB, nb));
+    int32_t k = ReadValues(m_inB, m_bufB, m_ready, std::min(m_delayB, nb));
     m_delayB -= k;
     nb -= k;
   }
@@ -179,22 +145,20 @@ bool BER_EXT::PreparePass() {
   }
   m_next = 0;
   m_ready = kept;
-  size_t m = static_cast<size_t>(std::min(na, nb));
-  if (m_bufA.size() < kept + m) {
-    m_bufA.resize(kept + m);
-    m_bufB.resize(kept + m);
-  }
-  for (size_t i = 0; i < m; ++i) {
-    if (!m_inA.Read(m_bufA[m_ready])) break;
-    if (!m_inB.Read(m_bufB[m_ready])) break;
-    ++m_ready;
-  }
+  int32_t m = std::min(na, nb);
+  int32_t got = ReadValues(m_inA, m_bufA, kept, m);
+  got = ReadValues(m_inB, m_bufB, kept, got);
+  m_ready = kept + static_cast<size_t>(got);
   return true;
 }
 
 bool BER_EXT::OnSimulationPass() {
-  if (!m_done && !PreparePass()) return true;
-  return RunPass(*this);
+  if (m_done) {
+    DiscardInput();
+    return true;
+  }
+  if (!PreparePass()) return true;
+  return CountBuffered(m_bufA.data(), m_bufB.data(), m_next, m_ready);
 }
 
 void BER_EXT::DiscardInput() {

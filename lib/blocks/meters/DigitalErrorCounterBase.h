@@ -14,12 +14,13 @@
 //===----------------------------------------------------------------------===//
 #pragma once
 
-#include <bit>
-#include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "blocks/meters/ErrorCounterBase.h"
-#include "util/StringUtil.h"
+#include "blocks/meters/SampleCompare.h"
+#include "model/KBaseInputFIFO.h"
 
 namespace zol::blocks {
 
@@ -44,17 +45,15 @@ class DigitalErrorCounterBase : public ErrorCounterBase {
     if (m_m != 2) {
       if (m_symbolMode) {
         count = 1;
-        errors = (a == b || zol::util::ApproxEqual(a, b, 0.0)) ? 0 : 1;
+        errors = PairErrors<CompareMode::kSymbol>(a, b, m_bitMask);
       } else {
-        uint32_t diff = static_cast<uint32_t>(RoundSaturated(a)) ^
-                        static_cast<uint32_t>(RoundSaturated(b));
-        errors = std::popcount(diff & m_bitMask);
+        errors = PairErrors<CompareMode::kBits>(a, b, m_bitMask);
         count = m_bitsPerSymbol;
       }
       return;
     }
-    bool wrong = (a > 0.0) != (b > 0.0);
-    if (m_symbolMode && m_groupSize >= 2) {
+    bool wrong = PairErrors<CompareMode::kSign>(a, b, m_bitMask) != 0;
+    if (Grouped()) {
       m_groupError = m_groupError || wrong;
       if (++m_groupPosition < m_groupSize) {
         errors = 0;
@@ -71,12 +70,20 @@ class DigitalErrorCounterBase : public ErrorCounterBase {
     count = 1;
   }
 
+  /// One pass over the buffered pairs (a[i], b[i]), next <= i < ready:
+  /// compares and counts them until they run out (the pass ends) or the
+  /// sweep ends; `next` advances past the pairs consumed. The pass result.
+  bool CountBuffered(const double* a, const double* b, size_t& next,
+                     size_t ready);
+
+  /// Takes up to `n` waiting samples of `input` in one transfer and stores
+  /// the first value of each (the real part of a complex sample) at
+  /// buffer[offset ...], growing the buffer as needed. The samples taken.
+  static int32_t ReadValues(KBaseInputFIFO& input, std::vector<double>& buffer,
+                            size_t offset, int32_t n);
+
   /// Rounds half away from zero, saturating at the int32 limits.
-  static int32_t RoundSaturated(double v) {
-    if (!(v < 2147483647.0)) return v != v ? 0 : 2147483647;
-    if (!(v > -2147483648.0)) return INT32_MIN;
-    return static_cast<int32_t>(std::round(v));
-  }
+  static int32_t RoundSaturated(double v) { return RoundHalfAway(v); }
 
   /// Set in the constructors of the symbol error meters.
   uint8_t m_symbolMode = 0;
@@ -84,6 +91,12 @@ class DigitalErrorCounterBase : public ErrorCounterBase {
   uint8_t m_realMode = 0;
 
  private:
+  /// Two-level symbol mode with groups: one symbol per group of samples.
+  bool Grouped() const { return m_m == 2 && m_symbolMode && m_groupSize >= 2; }
+  /// Pairs compared one at a time (grouped symbols); as CountBuffered.
+  bool CountGrouped(const double* a, const double* b, size_t n, size_t& used,
+                    bool& result);
+
   int32_t m_m = 2;
   int32_t m_bitsPerSymbol = 1;
   uint32_t m_bitMask = 1;

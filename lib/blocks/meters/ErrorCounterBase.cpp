@@ -155,7 +155,7 @@ double ErrorCounterBase::ComputeSweepValue(const KPropertySet& set) {
 
 void ErrorCounterBase::SetupStopSample(const KPropertySet& set,
                                        double timeStep) {
-  m_stopSample = kNoStopSample;
+  m_tally.stopSample = kNoStopSample;
   double t = 0.0;
   if (!GetValue(set, "_SIMSTOP", t)) {
     IKSysSimulator* sim = GetSimulator();
@@ -178,7 +178,7 @@ void ErrorCounterBase::SetupStopSample(const KPropertySet& set,
                            "Stop time too large: Stop Time: %lg Time Step: %lg",
                            t, timeStep);
       else
-        m_stopSample = static_cast<uint32_t>(n);
+        m_tally.stopSample = static_cast<uint32_t>(n);
     }
   }
 }
@@ -205,7 +205,7 @@ bool ErrorCounterBase::OnForwardProperties(KPropertySet& set) {
   m_computedSweepValue = ComputeSweepValue(set);
   // The propagation that follows a sweep start is the first to see this
   // point's parameters and signal: the point takes its value from it.
-  if (m_sweepCount > 0 && m_sampleIndex == 0 && !m_done) {
+  if (m_sweepCount > 0 && m_tally.sampleIndex == 0 && !m_done) {
     m_sweepValue = m_computedSweepValue;
     if (RegisterOpen() && m_registerIndex == 0 && !m_blockEnded)
       Register().Pipe()->SetValue(0, m_sweepValue);
@@ -227,16 +227,16 @@ bool ErrorCounterBase::OnForwardProperties(KPropertySet& set) {
   if (HasParam(kIgnr)) {
     int32_t ignr = GetParamInt(Param(kIgnr), kUndefinedInt);
     if (ignr == kUndefinedInt) ignr = delaySamples;
-    m_ignoreRemaining = ignr < 0 ? 0 : ignr;
+    m_tally.ignoreRemaining = ignr < 0 ? 0 : ignr;
   }
   // 8. Stop criteria.
   if (HasParam(kMnErr)) {
-    m_mnErr = GetParamInt(Param(kMnErr), kUndefinedInt);
-    if (m_mnErr <= 0) ThrowError("MNERR must be > 0");
+    m_tally.mnErr = GetParamInt(Param(kMnErr), kUndefinedInt);
+    if (m_tally.mnErr <= 0) ThrowError("MNERR must be > 0");
   }
   if (HasParam(kTBlkSz)) {
-    m_tBlkSz = GetParamInt(Param(kTBlkSz), kUndefinedInt);
-    if (m_tBlkSz <= 0) ThrowError("TBLKSZ must be > 0");
+    m_tally.tBlkSz = GetParamInt(Param(kTBlkSz), kUndefinedInt);
+    if (m_tally.tBlkSz <= 0) ThrowError("TBLKSZ must be > 0");
   }
   if (HasParam(kMxTrl)) {
     m_mxTrl = GetParamInt(Param(kMxTrl), kUndefinedInt);
@@ -246,11 +246,13 @@ bool ErrorCounterBase::OnForwardProperties(KPropertySet& set) {
   int32_t rptErr = HasParam(kRptErr)
                        ? GetParamInt(Param(kRptErr), kUndefinedInt)
                        : kUndefinedInt;
-  m_rptErr = rptErr == kUndefinedInt || rptErr > m_mnErr ? m_mnErr : rptErr;
+  m_tally.rptErr = rptErr == kUndefinedInt || rptErr > m_tally.mnErr
+                       ? m_tally.mnErr
+                       : rptErr;
   double errFlr =
       HasParam(kErrFlr) ? GetParamReal(Param(kErrFlr), kUndefined) : 0.0;
   if (errFlr == kUndefined)
-    errFlr = 1.0 / (static_cast<double>(m_mxTrl) * m_tBlkSz);
+    errFlr = 1.0 / (static_cast<double>(m_mxTrl) * m_tally.tBlkSz);
   else if (errFlr < 0.0)
     ThrowError("ERRFLR must be >= 0.");
   m_errFlr = errFlr;
@@ -263,7 +265,7 @@ bool ErrorCounterBase::OnForwardProperties(KPropertySet& set) {
     Register().WriteValue("_INTLV", 3.0);
     Register().WriteValue("_DREGFMT.BER", 1.0);
     Register().WriteValue("_BER.SWPTYP", m_sweepType);
-    Register().WriteValue("_BER.RPTERR", m_rptErr);
+    Register().WriteValue("_BER.RPTERR", m_tally.rptErr);
     Register().WriteValue("_BER.ERRFLR", m_errFlr);
   }
   // 13. Stop sample, once TIMEACT has been read by the simulation start:
@@ -314,7 +316,8 @@ void ErrorCounterBase::OpenOutputFile() {
   m_writer->SetStringProperty("SWPTYP", label);
   if (m_errFlr != kUndefined && m_errFlr > 0.0)
     m_writer->SetNumericProperty("ERRFLR", m_errFlr);
-  if (m_rptErr < m_mnErr) m_writer->SetNumericProperty("RPTERR", m_rptErr);
+  if (m_tally.rptErr < m_tally.mnErr)
+    m_writer->SetNumericProperty("RPTERR", m_tally.rptErr);
   if (m_alphabetSize > 2) m_writer->SetNumericProperty("M_ARY", m_alphabetSize);
   KDataFileInfo::ColumnList columns(m_rateRows ? 2 : 3);
   auto it = columns.begin();
@@ -331,6 +334,7 @@ void ErrorCounterBase::OpenOutputFile() {
 
 void ErrorCounterBase::OnStartSimulation() {
   m_detAct = ReadOption(kDetAct, 3, "DETACT parameter invalid.");
+  m_tally.detectEndsSweep = m_detAct == kDetNextSweep;
   m_timeAct = ReadOption(kTimeAct, 3, "TIMEACT parameter invalid.");
   m_txtOut = ReadOption(kTxtOut, 3, "TXTOUT parameter is invalid.");
   m_started = true;
@@ -347,7 +351,7 @@ void ErrorCounterBase::OnStartSimulation() {
                                   : "SWPVAR\tTrial#\tRate\t#Errors\tTotal\n";
     PrintText(text.c_str());
   }
-  m_counted = false;
+  m_tally.counted = false;
 }
 
 // --- sweep start ---
@@ -356,13 +360,14 @@ void ErrorCounterBase::OnInitParameters() {
   FlushIncompleteBlock();
   m_nErrAct = ReadOption(kNErrAct, 4, "NERRACT parameter invalid.");
   ++m_sweepCount;
-  m_sweepErrors = m_blockSamples = m_completedBlocks = m_sweepSamples = 0;
-  m_sampleIndex = 0;
+  m_tally.sweepErrors = m_tally.blockSamples = m_tally.completedBlocks =
+      m_tally.sweepSamples = 0;
+  m_tally.sampleIndex = 0;
   m_registerIndex = 0;
   m_done = false;
-  m_pendingPublish = false;
-  m_publishThreshold =
-      static_cast<double>(m_mnErr) / (static_cast<double>(m_mxTrl) * m_tBlkSz);
+  m_tally.pendingPublish = false;
+  m_tally.publishThreshold = static_cast<double>(m_tally.mnErr) /
+                             (static_cast<double>(m_mxTrl) * m_tally.tBlkSz);
   m_sweepValue = m_computedSweepValue;
   if (IKSysDataPipe* pipe = m_register.Pipe()) {
     pipe->SetValue(0, m_sweepValue);
@@ -370,9 +375,9 @@ void ErrorCounterBase::OnInitParameters() {
     pipe->SetValue(2, DBL_MAX);
   }
   m_blockEnded = false;
-  if (m_timeAct == kTimeIgnore) m_stopSample = kNoStopSample;
+  if (m_timeAct == kTimeIgnore) m_tally.stopSample = kNoStopSample;
   IKSysSimulator* sim = GetSimulator();
-  bool stopSet = m_stopSample != kNoStopSample;
+  bool stopSet = m_tally.stopSample != kNoStopSample;
   if (stopSet && sim) sim->SweepControl(this, zol::SweepCode::BlockEndsSweep);
   if (m_detAct != kDetDoNotSweep) {
     if (sim) sim->SweepControl(this, zol::SweepCode::BlockEndsSweep);
@@ -395,7 +400,7 @@ bool ErrorCounterBase::OnSimulationPass() {
   }
   for (;;) {
     int32_t errors = 0, count = 1;
-    if (!CompareNext(m_ignoreRemaining > 0, errors, count)) break;
+    if (!CompareNext(m_tally.ignoreRemaining > 0, errors, count)) break;
     if (CountUnit(errors, count)) return EndSweep();
   }
   FlushPublish();
@@ -404,14 +409,15 @@ bool ErrorCounterBase::OnSimulationPass() {
 
 bool ErrorCounterBase::EndBlock() {
   PublishPoint();
-  ++m_completedBlocks;
+  ++m_tally.completedBlocks;
   m_blockEnded = true;
-  if (m_sweepErrors >= m_mnErr || m_completedBlocks >= m_mxTrl ||
-      m_sampleIndex >= m_stopSample) {
+  if (m_tally.sweepErrors >= m_tally.mnErr ||
+      m_tally.completedBlocks >= m_mxTrl ||
+      m_tally.sampleIndex >= m_tally.stopSample) {
     WriteStatistics(true);
     return true;
   }
-  m_blockSamples = 0;
+  m_tally.blockSamples = 0;
   WriteStatistics(false);
   return false;
 }
@@ -420,10 +426,11 @@ bool ErrorCounterBase::EndSweep() {
   IKSysSimulator* sim = GetSimulator();
   if (RegisterOpen())
     Register().WriteValue(kStopReasonName,
-                          m_sampleIndex >= m_stopSample ? kStopTime
-                          : m_sweepErrors >= m_mnErr    ? kStopEnoughErrors
-                                                        : kStopTrialLimit);
-  if (m_sampleIndex >= m_stopSample) {
+                          m_tally.sampleIndex >= m_tally.stopSample ? kStopTime
+                          : m_tally.sweepErrors >= m_tally.mnErr
+                              ? kStopEnoughErrors
+                              : kStopTrialLimit);
+  if (m_tally.sampleIndex >= m_tally.stopSample) {
     if (m_done) return true;
     if (m_timeAct == kTimeNextSweep) {
       if (sim) sim->SweepControl(this, zol::SweepCode::NextSweep);
@@ -439,17 +446,17 @@ bool ErrorCounterBase::EndSweep() {
     m_done = true;
     return true;
   }
-  if (m_sweepErrors < m_mnErr) {
+  if (m_tally.sweepErrors < m_tally.mnErr) {
     // Samples of a sweep that ended by reaching MXTRL blocks.
     int32_t total =
-        static_cast<int32_t>(static_cast<int64_t>(m_mxTrl) * m_tBlkSz);
+        static_cast<int32_t>(static_cast<int64_t>(m_mxTrl) * m_tally.tBlkSz);
     switch (m_nErrAct) {
       case kNErrStop:
         ReportWarningCoded(
             kWarnFewErrorsStop,
             "Stopping simulation, fewer than MNERR(=%d) errors detected after "
             "MXTRL(=%d) passes: %d errors/%d total samples.",
-            m_mnErr, m_mxTrl, m_sweepErrors, total);
+            m_tally.mnErr, m_mxTrl, m_tally.sweepErrors, total);
         m_done = true;
         return false;
       case kNErrNextSweep:
@@ -457,7 +464,7 @@ bool ErrorCounterBase::EndSweep() {
             kWarnFewErrorsNextSweep,
             "Fewer than MNERR(=%d) errors detected after MXTRL(=%d) passes: "
             "Sweep=%lg, %d errors/%d total samples.",
-            m_mnErr, m_mxTrl, m_sweepValue, m_sweepErrors, total);
+            m_tally.mnErr, m_mxTrl, m_sweepValue, m_tally.sweepErrors, total);
         break;
       case kNErrStopQuiet:
         m_done = true;
@@ -483,22 +490,22 @@ void ErrorCounterBase::WriteTriple(int32_t errors, int32_t samples) {
 }
 
 void ErrorCounterBase::PublishPoint() {
-  m_pendingPublish = false;
+  m_tally.pendingPublish = false;
   if (m_blockEnded) {
     m_registerIndex += 3;
     m_blockEnded = false;
   }
-  WriteTriple(m_sweepErrors, m_sweepSamples);
+  WriteTriple(m_tally.sweepErrors, m_tally.sweepSamples);
 }
 
 void ErrorCounterBase::FlushPublish() {
-  if (!m_pendingPublish) return;
-  m_pendingPublish = false;
+  if (!m_tally.pendingPublish) return;
+  m_tally.pendingPublish = false;
   if (m_blockEnded) {
     m_registerIndex += 3;
     m_blockEnded = false;
   }
-  WriteTriple(m_pendingErrors, m_pendingSamples);
+  WriteTriple(m_tally.pendingErrors, m_tally.pendingSamples);
 }
 
 void ErrorCounterBase::WriteStatistics(bool final) {
@@ -506,20 +513,20 @@ void ErrorCounterBase::WriteStatistics(bool final) {
     std::string line = zol::util::FormatGeneral(m_sweepValue);
     line += '\t';
     if (m_txtOut == kTxtTrial) {
-      line += std::to_string(m_completedBlocks);
+      line += std::to_string(m_tally.completedBlocks);
       line += '\t';
     }
-    if (m_sweepSamples > 0 &&
-        (m_sweepErrors >= m_rptErr || m_txtOut == kTxtTrial)) {
-      line += zol::util::FormatGeneral(static_cast<double>(m_sweepErrors) /
-                                       m_sweepSamples);
+    if (m_tally.sweepSamples > 0 &&
+        (m_tally.sweepErrors >= m_tally.rptErr || m_txtOut == kTxtTrial)) {
+      line += zol::util::FormatGeneral(
+          static_cast<double>(m_tally.sweepErrors) / m_tally.sweepSamples);
       line += '\t';
     } else {
       line += "N/A\t";
     }
-    line += std::to_string(m_sweepErrors);
+    line += std::to_string(m_tally.sweepErrors);
     line += '\t';
-    line += std::to_string(m_sweepSamples);
+    line += std::to_string(m_tally.sweepSamples);
     line += '\n';
     if (m_txtOut == kTxtTrial && final) line += '\n';
     PrintText(line.c_str());
@@ -528,21 +535,22 @@ void ErrorCounterBase::WriteStatistics(bool final) {
     if (m_rateRows) {
       double row[2] = {
           m_sweepValue,
-          m_sweepSamples < 1 || m_sweepErrors < m_rptErr
+          m_tally.sweepSamples < 1 || m_tally.sweepErrors < m_tally.rptErr
               ? -1.0
-              : static_cast<double>(m_sweepErrors) / m_sweepSamples};
+              : static_cast<double>(m_tally.sweepErrors) /
+                    m_tally.sweepSamples};
       m_writer->WriteRow(row, 2);
     } else {
-      double row[3] = {m_sweepValue, static_cast<double>(m_sweepErrors),
-                       static_cast<double>(m_sweepSamples)};
+      double row[3] = {m_sweepValue, static_cast<double>(m_tally.sweepErrors),
+                       static_cast<double>(m_tally.sweepSamples)};
       m_writer->WriteRow(row, 3);
     }
   }
-  m_counted = false;
+  m_tally.counted = false;
 }
 
 void ErrorCounterBase::FlushIncompleteBlock() {
-  if (!m_counted) return;
+  if (!m_tally.counted) return;
   if (m_fileOpen) {
     if (!m_headerWritten) m_headerWritten = m_writer->WriteHeader();
     m_writer->WriteComment(
@@ -550,7 +558,7 @@ void ErrorCounterBase::FlushIncompleteBlock() {
         false);
     WriteStatistics(true);
   }
-  m_counted = false;
+  m_tally.counted = false;
 }
 
 void ErrorCounterBase::OnCleanup() {

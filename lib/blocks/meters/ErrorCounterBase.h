@@ -19,18 +19,24 @@
 //   SimulationPass       OnSimulationPass: counting (RunPass)
 //   Cleanup              OnCleanup: incomplete block flushed, file closed
 //
-// Meters call RunPass(*this) from OnSimulationPass so that the per-sample
-// CompareNext and the counting are bound statically (no virtual call per
-// sample); the virtual CompareNext is the same operation for other callers.
+// The counters and the block and sweep end rules live in an ErrorTally.
+// Meters that buffer a pass's input compare it with a kernel of their own
+// and hand it to CountUnits, which counts whole stretches up to the next
+// block end at a time; others call RunPass(*this) from OnSimulationPass so
+// that the per-unit CompareNext and the counting are bound statically (no
+// virtual call per unit). The virtual CompareNext is the same operation
+// for other callers.
 //
 //===----------------------------------------------------------------------===//
 #pragma once
 
+#include <algorithm>
 #include <cfloat>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "blocks/meters/ErrorTally.h"
 #include "datafile/KSysDataFileWriter.h"
 #include "model/KDataPipeHolder.h"
 #include "model/KSystemModelBasic.h"
@@ -102,12 +108,12 @@ class ErrorCounterBase : public KSystemModelBasic, public IKSimControlModel {
   HRESULT Reserved4(void* a, void* b) override;
 
   // --- read-only views for hosts and tests ---
-  int32_t SweepErrors() const { return m_sweepErrors; }
-  int32_t SweepSamples() const { return m_sweepSamples; }
-  int32_t CompletedBlocks() const { return m_completedBlocks; }
+  int32_t SweepErrors() const { return m_tally.sweepErrors; }
+  int32_t SweepSamples() const { return m_tally.sweepSamples; }
+  int32_t CompletedBlocks() const { return m_tally.completedBlocks; }
   double SweepValue() const { return m_sweepValue; }
   int32_t SweepTypeValue() const { return m_sweepType; }
-  uint32_t StopSample() const { return m_stopSample; }
+  uint32_t StopSample() const { return m_tally.stopSample; }
 
   /// Label of an internal sweep type: "Es/N0", "Eb/N0" or "SNR".
   static const char* SweepTypeLabel(int32_t type);
@@ -146,7 +152,7 @@ class ErrorCounterBase : public KSystemModelBasic, public IKSimControlModel {
     }
     for (;;) {
       int32_t errors = 0, count = 1;
-      if (!meter.Meter::CompareNext(m_ignoreRemaining > 0, errors, count))
+      if (!meter.Meter::CompareNext(m_tally.ignoreRemaining > 0, errors, count))
         break;
       if (CountUnit(errors, count)) return EndSweep();
     }
@@ -154,15 +160,61 @@ class ErrorCounterBase : public KSystemModelBasic, public IKSimControlModel {
     return true;
   }
 
+  /// Counts units 0 .. n-1 of `kernel` (units of kernel.Count() > 0
+  /// samples: Sum(begin, end) the errors of a range, ErrorsAt(i) those of
+  /// one unit) in order, a whole stretch up to the next block end at a
+  /// time; ignored units are consumed one by one. `used` receives the
+  /// units consumed. Returns true when the sweep ended; `result` then
+  /// holds the pass result. Does not end the pass (EndPass).
+  template <class Kernel>
+  bool CountUnits(const Kernel& kernel, size_t n, size_t& used, bool& result) {
+    used = 0;
+    const int32_t count = kernel.Count();
+    while (used < n) {
+      if (m_tally.ignoreRemaining > 0) {
+        ++used;
+        if (CountUnit(0, 1)) {
+          result = EndSweep();
+          return true;
+        }
+        continue;
+      }
+      const int64_t length = std::min(static_cast<int64_t>(n - used),
+                                      m_tally.UnitsToBlockEnd(count));
+      const size_t begin = used;
+      int64_t taken = 0;
+      ErrorTally::Event event = m_tally.Run(
+          length, count, kernel.Sum(begin, begin + length),
+          [&](int64_t i) { return kernel.ErrorsAt(begin + i); }, taken);
+      used += static_cast<size_t>(taken);
+      if (event != ErrorTally::kNone && OnEvent(event)) {
+        result = EndSweep();
+        return true;
+      }
+    }
+    return false;
+  }
+  /// Counts one unit; true when the sweep ended (EndSweep follows).
+  bool CountUnit(int32_t errors, int32_t count) {
+    ErrorTally::Event event = m_tally.Unit(errors, count);
+    return event != ErrorTally::kNone && OnEvent(event);
+  }
+  /// Sweep end (pass step 3); the pass result.
+  bool EndSweep();
+  /// Ends a pass that did not end the sweep: publishes the running triple
+  /// deferred during the pass.
+  void EndPass() { FlushPublish(); }
+  /// Samples still to be ignored; the external-reference meters replace
+  /// the IGNR rule with their own alignment.
+  int32_t IgnoreRemaining() const { return m_tally.ignoreRemaining; }
+  void SetIgnoreRemaining(int32_t n) { m_tally.ignoreRemaining = n; }
+
   /// Role parameter index, 0 when the block has no such parameter.
   int32_t Param(Role r) const { return GetParamMap()[r]; }
   bool HasParam(Role r) const { return GetParamMap()[r] != 0; }
   bool RegisterOpen() const { return m_register.IsOpen(); }
   KDataPipeHolder& Register() { return m_register; }
 
-  /// Samples still to be ignored; the external-reference meters replace
-  /// the IGNR rule with their own alignment.
-  int32_t m_ignoreRemaining = 0;
   /// DLY in samples, used by the meter.
   int32_t m_delay = 0;
   /// M of the input set, -1 when the set has none.
@@ -170,44 +222,17 @@ class ErrorCounterBase : public KSystemModelBasic, public IKSimControlModel {
   bool m_done = false;
 
  private:
-  /// Counts one compared unit (pass steps 2.2 - 2.8); true at sweep end.
-  bool CountUnit(int32_t errors, int32_t count) {
-    ++m_sampleIndex;
-    if (m_ignoreRemaining > 0) {
-      m_ignoreRemaining -= count;
-      if (m_sampleIndex < m_stopSample) return false;
-    }
-    if (m_sweepSamples == 0 && count > 0) m_counted = true;
-    m_sweepErrors += errors;
-    m_blockSamples += count;
-    m_sweepSamples += count;
-    // The report threshold is tested first: once it is met, no division.
-    if (m_sweepErrors > 0 && (count > 0 || errors > 0) &&
-        ((m_rptErr > 0 && m_sweepErrors >= m_rptErr) ||
-         static_cast<double>(m_sweepErrors) / m_sweepSamples >=
-             m_publishThreshold))
-      DeferPublish();
-    if (m_detAct == kDetNextSweep && m_sweepErrors >= m_mnErr &&
-        m_completedBlocks > 0) {
+  /// Acts on a block end or a detected MNERR; true at sweep end.
+  bool OnEvent(ErrorTally::Event event) {
+    if (event == ErrorTally::kDetected) {
       PublishPoint();
       WriteStatistics(true);
       return true;
     }
-    if (m_blockSamples < m_tBlkSz && m_sampleIndex < m_stopSample) return false;
     return EndBlock();
   }
   /// Block end (pass step 2.8); true at sweep end.
   bool EndBlock();
-  /// Sweep end (pass step 3); the pass result.
-  bool EndSweep();
-  /// The running triple is published at the end of the pass (or before
-  /// the next immediate publication) with the values it had now, so the
-  /// register reads the same as after an immediate write.
-  void DeferPublish() {
-    m_pendingPublish = true;
-    m_pendingErrors = m_sweepErrors;
-    m_pendingSamples = m_sweepSamples;
-  }
   void FlushPublish();
   void PublishPoint();
   void WriteTriple(int32_t errors, int32_t samples);
@@ -223,25 +248,16 @@ class ErrorCounterBase : public KSystemModelBasic, public IKSimControlModel {
   void ReportWarningCoded(int32_t code, const char* format, ...)
       __attribute__((format(printf, 3, 4)));
 
+  ErrorTally m_tally;
   KDataPipeHolder m_register;
   std::unique_ptr<KSysDataFileWriter> m_writer;
-  int32_t m_sweepErrors = 0;
-  int32_t m_blockSamples = 0;
-  int32_t m_sweepSamples = 0;
-  int32_t m_completedBlocks = 0;
   int32_t m_registerIndex = -3;
   bool m_blockEnded = false;
-  double m_publishThreshold = 0.0;
-  int32_t m_rptErr = 10;
   double m_errFlr = 0.0;
-  uint32_t m_stopSample = kNoStopSample;
-  uint32_t m_sampleIndex = 0;
   int32_t m_sweepCount = 0;
   double m_computedSweepValue = DBL_MAX;
   double m_sweepValue = DBL_MAX;
   int32_t m_sweepType = kEsN0;
-  int32_t m_mnErr = 10;
-  int32_t m_tBlkSz = 1000;
   int32_t m_mxTrl = 100;
   int32_t m_nErrAct = kNErrStop;
   int32_t m_detAct = kDetCompleteBlock;
@@ -251,12 +267,8 @@ class ErrorCounterBase : public KSystemModelBasic, public IKSimControlModel {
   bool m_rateRows = false;
   bool m_fileOpen = false;
   bool m_headerWritten = false;
-  bool m_counted = false;
   /// Set by the first simulation start (TIMEACT read).
   bool m_started = false;
-  bool m_pendingPublish = false;
-  int32_t m_pendingErrors = 0;
-  int32_t m_pendingSamples = 0;
 };
 
 }  // namespace zol::blocks
