@@ -62,8 +62,11 @@ class BSINK : public KSystemModelBasic {
       m_in.DiscardInput();
       return true;
     }
-    double v;
-    while (m_in.Read(v)) m_sum += v;
+    // The sum stays in a register: a member would be stored and reloaded
+    // per sample and the sink's own chain would be measured.
+    double v, sum = 0.0;
+    while (m_in.Read(v)) sum += v;
+    m_sum += sum;
     benchmark::DoNotOptimize(m_sum);
     return true;
   }

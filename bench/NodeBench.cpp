@@ -36,7 +36,9 @@ class NBSRC : public KSystemModelBasic {
   void OnInitParameters() override {}
   bool OnSimulationPass() override {
     double* block = m_out.BlockBuffer();
-    for (int32_t i = 0; i < m_n; ++i) block[i] = m_next++;
+    double next = m_next;  // a local: the loop measures the transfer
+    for (int32_t i = 0; i < m_n; ++i) block[i] = next++;
+    m_next = next;
     AdvanceBlockOutputs();
     return true;
   }
@@ -66,7 +68,9 @@ class NBREAD : public KSystemModelBasic {
   void OnInitParameters() override {}
   bool OnSimulationPass() override {
     double v;
-    while (m_in.Read(v)) m_sum += v;
+    double sum = m_sum;
+    while (m_in.Read(v)) sum += v;
+    m_sum = sum;
     benchmark::DoNotOptimize(m_sum);
     return true;
   }
