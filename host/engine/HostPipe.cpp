@@ -77,7 +77,7 @@ HRESULT HostPipe::Write(int32_t count, const double* values,
   size_t room =
       q.values.size() >= kQueueLimit ? 0 : kQueueLimit - q.values.size();
   size_t take = std::min(room, static_cast<size_t>(count));
-  q.values.insert(q.values.end(), values, values + take);
+  q.values.Append(values, take);
   q.traffic += take;
   if (take < static_cast<size_t>(count)) {
     q.dropped += static_cast<size_t>(count) - take;
@@ -98,8 +98,7 @@ HRESULT HostPipe::Read(int32_t count, double* out, int32_t) {
   if (count > 0 && !out) return E_POINTER;
   auto& v = m_run.Queues()[m_target].values;
   if (v.size() < static_cast<size_t>(count)) return S_FALSE;
-  std::copy(v.begin(), v.begin() + count, out);
-  v.erase(v.begin(), v.begin() + count);
+  v.Take(out, static_cast<size_t>(count));
   m_run.Queues()[m_target].traffic += static_cast<uint64_t>(count);
   return S_OK;
 }

@@ -5,8 +5,11 @@
 //===----------------------------------------------------------------------===//
 #pragma once
 
-#include <deque>
+#include <algorithm>
+#include <cstddef>
 #include <string>
+#include <vector>
+
 #include "engine/RunOwned.h"
 #include "engine/Simulator.h"
 #include "zol/IKSysDataPipe.h"
@@ -15,10 +18,40 @@ namespace zol::engine {
 
 class RunState;
 
+/// First-in first-out values that keep their storage: a pass that writes
+/// and reads the same number of values allocates nothing.
+class ValueQueue {
+ public:
+  size_t size() const { return m_values.size() - m_head; }
+  void clear() {
+    m_values.clear();
+    m_head = 0;
+  }
+  void Append(const double* values, size_t count) {
+    if (m_head > 0 && m_head >= m_values.size() / 2) {
+      // Move the unread values down rather than grow past them.
+      m_values.erase(m_values.begin(),
+                     m_values.begin() + static_cast<std::ptrdiff_t>(m_head));
+      m_head = 0;
+    }
+    m_values.insert(m_values.end(), values, values + count);
+  }
+  /// Copies the first `count` values (count <= size()) and drops them.
+  void Take(double* out, size_t count) {
+    std::copy_n(m_values.begin() + static_cast<std::ptrdiff_t>(m_head), count, out);
+    m_head += count;
+    if (m_head == m_values.size()) clear();
+  }
+
+ private:
+  std::vector<double> m_values;
+  size_t m_head = 0;
+};
+
 /// A data queue: values written by one block and read by another.
 struct QueueData {
   std::string name;
-  std::deque<double> values;
+  ValueQueue values;
   size_t dropped = 0;
   bool overflowReported = false;
   /// Values written or read so far: shows that the queue is in use.
