@@ -286,7 +286,9 @@ Value RunState::EvaluateNamed(const diagram::NamedText& n,
 }
 
 std::optional<double> RunState::OptionValue(const std::string& name) {
-  if (!IsKnownOption(name)) return std::nullopt;
+  // A swept variable is answered too: a block that declared a sweep reads
+  // the value of its variable at the current point.
+  if (!IsKnownOption(name) && !m_sweepValues.count(name)) return std::nullopt;
   std::optional<Value> v = Lookup(name);
   if (!v || v->kind != Value::Kind::Number || !v->IsReal()) return std::nullopt;
   return v->items[0].real();

@@ -366,6 +366,36 @@ TEST(BerMeter, DeclaredSweepRunsEveryPointWithItsValue) {
             "40\t0.01\t10\t1000\n");
 }
 
+TEST(BerMeter, DeclaredSweepInsideADiagramSweepKeepsItsValues) {
+  // The diagram sweeps x outside the meter's own sweep of r: points
+  // (x, r) = (1, 100), (1, 250), (2, 100), (2, 250); the inserted error
+  // rate follows r, so each point's rate is 1/r.
+  DiagramBuilder b = Options();
+  b.Variable("r", "1")
+      .Variable("x", "1")
+      .Sweep("x", "{1, 2}")
+      .Block("SRC", "RND_D", {{"RSEED", "9"}})
+      .Block("ERR", "TINSERR", {{"ERATE", "r"}})
+      .Block("MTR", "BER",
+             {{"VARNAME", "\"r\""},
+              {"VALUES", "{100, 250}"},
+              {"TBLKSZ", "5000"},
+              {"MNERR", "10"}})
+      .Connect("SRC", "Random Digital Values", "ERR", "Input")
+      .Connect("ERR", "Output", "MTR", "Input Data");
+  Outcome o = RunMeters(b);
+  ASSERT_EQ(o.result.status, RunStatus::Ok) << o.AllMessages();
+  const RegisterData* reg = o.Register("MTR");
+  ASSERT_NE(reg, nullptr);
+  ASSERT_EQ(reg->sets.size(), 4u);
+  const double values[] = {100, 250, 100, 250};
+  for (size_t k = 0; k < 4; ++k) {
+    Triple t = LastTriple(reg->sets[k]);
+    EXPECT_EQ(t.value, values[k]) << "point " << k;
+    EXPECT_EQ(t.errors / t.samples, 1.0 / values[k]) << "point " << k;
+  }
+}
+
 // --- stop time ---
 
 TEST(BerMeter, StopTimeEndsCountingAtTheStopSample) {
@@ -407,7 +437,8 @@ TEST(BerMeter, StopTimeEndsCountingAtTheStopSample) {
 }
 
 TEST(BerMeter, StopTimeBeyondTheSampleCounterIsDropped) {
-  // 1e4 s at 1 us is 1e10 samples, more than the 32-bit sample counter.
+  // 1e4 s at 1 us is 1e10 samples, more than the 32-bit stop sample holds
+  // (the sample index itself counts on in 64 bits).
   DiagramBuilder b = Options();
   b.Option("STOP_TIME", "1e4")
       .Block("SRC", "RND_D", {{"RSEED", "5"}})

@@ -20,6 +20,7 @@
 
 #include "blocks/SampleProbe.h"
 #include "blocks/meters/ErrorTally.h"
+#include "blocks/meters/MeterText.h"
 #include "blocks/meters/SampleCompare.h"
 #include "engine/Simulator.h"
 
@@ -250,7 +251,7 @@ TEST(MeterTally, RunMatchesUnitsOnHandPickedStretches) {
     const char* label;
     int32_t tBlkSz, mnErr, rptErr;
     double threshold;
-    uint32_t stopSample;
+    uint64_t stopSample;
     bool detect;
     int32_t count;
     std::vector<int32_t> errors;
@@ -262,7 +263,7 @@ TEST(MeterTally, RunMatchesUnitsOnHandPickedStretches) {
        1000,
        1000,
        0.25,
-       0xFFFFFFFFu,
+       ErrorTally::kNoStop,
        false,
        1,
        {0, 0, 0, 1, 0, 0, 0, 1, 0, 0}},
@@ -273,7 +274,7 @@ TEST(MeterTally, RunMatchesUnitsOnHandPickedStretches) {
        1000,
        1000,
        0.1,
-       0xFFFFFFFFu,
+       ErrorTally::kNoStop,
        false,
        1,
        {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
@@ -283,7 +284,7 @@ TEST(MeterTally, RunMatchesUnitsOnHandPickedStretches) {
        10,
        2,
        0.9,
-       0xFFFFFFFFu,
+       ErrorTally::kNoStop,
        false,
        2,
        {1, 0, 1, 0, 0, 0}},
@@ -293,7 +294,7 @@ TEST(MeterTally, RunMatchesUnitsOnHandPickedStretches) {
        10,
        0,
        0.3,
-       0xFFFFFFFFu,
+       ErrorTally::kNoStop,
        false,
        1,
        {0, 1, 0, 0, 0, 1, 0}},
@@ -302,7 +303,7 @@ TEST(MeterTally, RunMatchesUnitsOnHandPickedStretches) {
        10,
        -3,
        0.3,
-       0xFFFFFFFFu,
+       ErrorTally::kNoStop,
        false,
        1,
        {0, 1, 0, 0, 0, 1, 0}},
@@ -312,7 +313,7 @@ TEST(MeterTally, RunMatchesUnitsOnHandPickedStretches) {
        100,
        100,
        0.5,
-       0xFFFFFFFFu,
+       ErrorTally::kNoStop,
        false,
        2,
        {0, 2, 0, 1, 0, 0, 0}},
@@ -325,7 +326,7 @@ TEST(MeterTally, RunMatchesUnitsOnHandPickedStretches) {
        3,
        3,
        0.5,
-       0xFFFFFFFFu,
+       ErrorTally::kNoStop,
        true,
        1,
        {1, 0, 0, 0, 0, 1, 0, 1, 0, 0}},
@@ -334,7 +335,7 @@ TEST(MeterTally, RunMatchesUnitsOnHandPickedStretches) {
        2,
        2,
        0.5,
-       0xFFFFFFFFu,
+       ErrorTally::kNoStop,
        true,
        1,
        {1, 0, 0, 0, 0, 0, 0, 1}},
@@ -343,7 +344,7 @@ TEST(MeterTally, RunMatchesUnitsOnHandPickedStretches) {
        10,
        10,
        0.01,
-       0xFFFFFFFFu,
+       ErrorTally::kNoStop,
        true,
        1,
        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
@@ -375,15 +376,15 @@ TEST(MeterTally, RunMatchesUnitsOnRandomStretches) {
                : rptPick == 2 ? pick(1, t.mnErr)
                               : t.mnErr + pick(1, 5);
     t.publishThreshold = pick(1, 60) / 100.0;
-    t.stopSample =
-        pick(0, 3) == 0 ? static_cast<uint32_t>(pick(1, 200)) : 0xFFFFFFFFu;
+    t.stopSample = pick(0, 3) == 0 ? static_cast<uint64_t>(pick(1, 200))
+                                   : ErrorTally::kNoStop;
     t.detectEndsSweep = pick(0, 1) == 1;
     // Some stretches start inside a sweep that has counted already.
     if (pick(0, 2) == 0) {
       t.completedBlocks = pick(0, 2);
       t.sweepErrors = pick(0, 5);
       t.sweepSamples = t.sweepErrors + pick(1, 30);
-      t.sampleIndex = static_cast<uint32_t>(t.sweepSamples);
+      t.sampleIndex = static_cast<uint64_t>(t.sweepSamples);
       t.stopSample = std::max(t.stopSample, t.sampleIndex + 1);
     }
     const int32_t count = pick(1, 4);
@@ -395,6 +396,187 @@ TEST(MeterTally, RunMatchesUnitsOnRandomStretches) {
     CompareRunWithUnits(t, errors, count, "trial " + std::to_string(trial));
     if (HasFailure()) return;
   }
+}
+
+// --- sweeps longer than 2^32 samples ---
+
+TEST(MeterTally, LongSweepsCountPastThirtyTwoBits) {
+  // Stretches of whole trial blocks with TBLKSZ = 2^31 - 1 (the largest
+  // the parameter allows), as an error rate near 1e-9 needs. A step either
+  // runs up to the next block end (Run) or counts one unit (Unit); the
+  // erroneous units of a step are listed by their place in it, one error
+  // each. After a block end that does not end the sweep the next step
+  // starts a new block.
+  constexpr int64_t kBlock = INT32_MAX;  // 2147483647
+  struct Step {
+    bool unit;  // one Unit call instead of a Run to the block end
+    std::vector<int64_t> errorUnits;
+    ErrorTally::Event event;
+    int64_t used;  // units the step counts
+  };
+  struct Case {
+    const char* label;
+    int32_t count;  // samples per unit
+    int32_t mnErr;
+    uint64_t stopSample;
+    bool detect;
+    std::vector<Step> steps;
+    int64_t errors, samples, blockSamples, blocks;
+    uint64_t sampleIndex;
+  } cases[] = {
+      // 3 (2^31 - 1) = 6442450941 samples, two errors per block.
+      {"three full blocks",
+       1,
+       100,
+       ErrorTally::kNoStop,
+       false,
+       {{false, {0, kBlock - 1}, ErrorTally::kBlockFull, kBlock},
+        {false, {0, kBlock - 1}, ErrorTally::kBlockFull, kBlock},
+        {false, {0, kBlock - 1}, ErrorTally::kBlockFull, kBlock}},
+       6,
+       3 * kBlock,
+       kBlock,
+       2,
+       3 * kBlock},
+      // 32-bit symbols: ceil((2^31 - 1) / 32) = 2^26 units fill a block
+      // with 2^31 samples, one more than a 32-bit block counter holds.
+      {"32 bits per unit",
+       32,
+       100,
+       ErrorTally::kNoStop,
+       false,
+       {{false, {1, 2, 3, 4, 5}, ErrorTally::kBlockFull, 1 << 26},
+        {false, {}, ErrorTally::kBlockFull, 1 << 26}},
+       5,
+       int64_t{1} << 32,
+       int64_t{1} << 31,
+       1,
+       uint64_t{1} << 27},
+      // The stop sample 5e9 lies 5e9 - 2 (2^31 - 1) = 705032706 units into
+      // the third block.
+      {"stop sample past 2^32",
+       1,
+       100,
+       5000000000u,
+       false,
+       {{false, {}, ErrorTally::kBlockFull, kBlock},
+        {false, {}, ErrorTally::kBlockFull, kBlock},
+        {false, {9}, ErrorTally::kBlockFull, 705032706}},
+       1,
+       5000000000,
+       705032706,
+       2,
+       5000000000u},
+      // DETACT "Start next sweep": 3 errors in two blocks, then the 2nd
+      // error of the third stretch (its unit 20) reaches MNERR = 5.
+      {"detection past 2^32",
+       1,
+       5,
+       ErrorTally::kNoStop,
+       true,
+       {{false, {7, 100}, ErrorTally::kBlockFull, kBlock},
+        {false, {3}, ErrorTally::kBlockFull, kBlock},
+        {false, {10, 20, 30}, ErrorTally::kDetected, 21}},
+       5,
+       2 * kBlock + 21,
+       21,
+       2,
+       2 * kBlock + 21},
+      // Unit by unit across 2^32: 2 (2^31 - 1) + 2 = 2^32 samples.
+      {"units across 2^32",
+       1,
+       100,
+       ErrorTally::kNoStop,
+       false,
+       {{false, {}, ErrorTally::kBlockFull, kBlock},
+        {false, {}, ErrorTally::kBlockFull, kBlock},
+        {true, {0}, ErrorTally::kNone, 1},
+        {true, {}, ErrorTally::kNone, 1}},
+       1,
+       int64_t{1} << 32,
+       2,
+       2,
+       uint64_t{1} << 32},
+  };
+  for (const Case& c : cases) {
+    ErrorTally t;
+    t.tBlkSz = INT32_MAX;
+    t.mnErr = c.mnErr;
+    t.rptErr = c.mnErr;
+    // Every unit with errors publishes: the pending pair follows the sums.
+    t.publishThreshold = 0.0;
+    t.stopSample = c.stopSample;
+    t.detectEndsSweep = c.detect;
+    ErrorTally::Event last = ErrorTally::kNone;
+    for (size_t k = 0; k < c.steps.size(); ++k) {
+      const Step& step = c.steps[k];
+      const std::string where =
+          std::string(c.label) + " step " + std::to_string(k);
+      if (last == ErrorTally::kBlockFull) NextBlock(t);
+      auto errorsAt = [&](int64_t i) {
+        int32_t e = 0;
+        for (int64_t u : step.errorUnits) e += u == i ? 1 : 0;
+        return e;
+      };
+      int64_t used = 0;
+      if (step.unit) {
+        last = t.Unit(static_cast<int32_t>(step.errorUnits.size()), c.count);
+        used = 1;
+      } else {
+        last =
+            t.Run(t.UnitsToBlockEnd(c.count), c.count,
+                  static_cast<int64_t>(step.errorUnits.size()), errorsAt, used);
+      }
+      EXPECT_EQ(last, step.event) << where;
+      EXPECT_EQ(used, step.used) << where;
+    }
+    EXPECT_EQ(t.sweepErrors, c.errors) << c.label;
+    EXPECT_EQ(t.sweepSamples, c.samples) << c.label;
+    EXPECT_EQ(t.blockSamples, c.blockSamples) << c.label;
+    EXPECT_EQ(t.completedBlocks, c.blocks) << c.label;
+    EXPECT_EQ(t.sampleIndex, c.sampleIndex) << c.label;
+    EXPECT_TRUE(t.pendingPublish) << c.label;
+    EXPECT_EQ(t.pendingErrors, c.errors) << c.label;
+    EXPECT_EQ(t.pendingSamples, c.samples) << c.label;
+    // The register takes the counts as doubles: exact below 2^53.
+    EXPECT_EQ(static_cast<int64_t>(static_cast<double>(t.pendingSamples)),
+              c.samples)
+        << c.label;
+  }
+}
+
+TEST(MeterText, StatisticsLinesPrintFullCounts) {
+  // Lines of 32-bit counts are those the meters have always printed;
+  // counts past 2^31 print in full instead of wrapping negative.
+  struct Case {
+    double sweepValue;
+    bool trialRows;
+    int64_t blocks, errors, samples;
+    int32_t rptErr;
+    bool final;
+    const char* expected;
+  } cases[] = {
+      {10, false, 1, 10, 1000, 10, true, "10\t0.01\t10\t1000\n"},
+      // Sweep statistics below RPTERR, or without samples: no rate.
+      {3, false, 0, 2, 5000, 10, true, "3\tN/A\t2\t5000\n"},
+      {3, true, 0, 0, 0, 10, false, "3\t0\tN/A\t0\t0\n"},
+      // Trial statistics show the rate below RPTERR; the final line is
+      // followed by an empty one.
+      {1, true, 7, 0, 35000, 10, false, "1\t7\t0\t0\t35000\n"},
+      {1, true, 100, 0, 500000, 10, true, "1\t100\t0\t0\t500000\n\n"},
+      {2.5, true, 2147483647, 2147483647, 2147483647, 1, false,
+       "2.5\t2147483647\t1\t2147483647\t2147483647\n"},
+      // 10 errors in 1e10 samples: rate 1e-9.
+      {6, false, 5, 10, 10000000000, 10, true, "6\t1.0e-9\t10\t10000000000\n"},
+      // 2^31 errors in 2^32 samples: rate 0.5.
+      {6, true, 3000000000, 2147483648, 4294967296, 10, true,
+       "6\t3000000000\t0.5\t2147483648\t4294967296\n\n"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(
+        zol::blocks::StatisticsLine(c.sweepValue, c.trialRows, c.blocks,
+                                    c.errors, c.samples, c.rptErr, c.final),
+        c.expected);
 }
 
 // --- a publication inside a pass, in a real diagram ---

@@ -4,9 +4,11 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "blocks/meters/MeterText.h"
 #include "model/KPropertySet.h"
 #include "model/PropertyNames.h"
 #include "model/SignalMeasure.h"
@@ -143,10 +145,17 @@ double ErrorCounterBase::ComputeSweepValue(const KPropertySet& set) {
     if (n > 0 && !GetParamString(Param(kVarName)).empty()) {
       std::vector<double> values(static_cast<size_t>(n));
       GetParamRealVector(Param(kValues), values.data(), n);
-      // The host re-evaluates parameters per sweep point, so the point of
-      // the block's own sweep is the number of sweeps started so far.
-      int32_t i = m_sweepCount > 0 ? m_sweepCount - 1 : 0;
-      value = values[static_cast<size_t>(std::min(i, n - 1))];
+      // The host re-evaluates parameters per sweep point and answers the
+      // swept variable's value at the current point, which is the value of
+      // this point of the block's own sweep also when another sweep encloses
+      // it. A host that does not answer it: the number of sweeps started.
+      double current = 0.0;
+      if (GetSystemOption(GetParamString(Param(kVarName)).c_str(), current)) {
+        value = current;
+      } else {
+        int32_t i = m_sweepCount > 0 ? m_sweepCount - 1 : 0;
+        value = values[static_cast<size_t>(std::min(i, n - 1))];
+      }
     }
   }
   if (value == kUndefined) value = EstimateSnrDb(set);
@@ -178,7 +187,7 @@ void ErrorCounterBase::SetupStopSample(const KPropertySet& set,
                            "Stop time too large: Stop Time: %lg Time Step: %lg",
                            t, timeStep);
       else
-        m_tally.stopSample = static_cast<uint32_t>(n);
+        m_tally.stopSample = static_cast<uint64_t>(n);
     }
   }
 }
@@ -447,24 +456,26 @@ bool ErrorCounterBase::EndSweep() {
     return true;
   }
   if (m_tally.sweepErrors < m_tally.mnErr) {
-    // Samples of a sweep that ended by reaching MXTRL blocks.
-    int32_t total =
-        static_cast<int32_t>(static_cast<int64_t>(m_mxTrl) * m_tally.tBlkSz);
+    // Samples of a sweep that ended by reaching MXTRL blocks; up to
+    // (2^31 - 1)^2, so both counts are printed as 64-bit values.
+    const long long total = static_cast<long long>(m_mxTrl) *
+                            static_cast<long long>(m_tally.tBlkSz);
+    const long long errors = static_cast<long long>(m_tally.sweepErrors);
     switch (m_nErrAct) {
       case kNErrStop:
         ReportWarningCoded(
             kWarnFewErrorsStop,
             "Stopping simulation, fewer than MNERR(=%d) errors detected after "
-            "MXTRL(=%d) passes: %d errors/%d total samples.",
-            m_tally.mnErr, m_mxTrl, m_tally.sweepErrors, total);
+            "MXTRL(=%d) passes: %lld errors/%lld total samples.",
+            m_tally.mnErr, m_mxTrl, errors, total);
         m_done = true;
         return false;
       case kNErrNextSweep:
         ReportWarningCoded(
             kWarnFewErrorsNextSweep,
             "Fewer than MNERR(=%d) errors detected after MXTRL(=%d) passes: "
-            "Sweep=%lg, %d errors/%d total samples.",
-            m_tally.mnErr, m_mxTrl, m_sweepValue, m_tally.sweepErrors, total);
+            "Sweep=%lg, %lld errors/%lld total samples.",
+            m_tally.mnErr, m_mxTrl, m_sweepValue, errors, total);
         break;
       case kNErrStopQuiet:
         m_done = true;
@@ -481,12 +492,14 @@ bool ErrorCounterBase::EndSweep() {
   return true;
 }
 
-void ErrorCounterBase::WriteTriple(int32_t errors, int32_t samples) {
+void ErrorCounterBase::WriteTriple(int64_t errors, int64_t samples) {
   IKSysDataPipe* pipe = m_register.Pipe();
-  if (!pipe) return;
-  pipe->SetValue(m_registerIndex, m_sweepValue);
-  pipe->SetValue(m_registerIndex + 1, errors);
-  pipe->SetValue(m_registerIndex + 2, samples);
+  if (!pipe || m_registerIndex < 0 || m_registerIndex > INT32_MAX - 2) return;
+  const auto index = static_cast<int32_t>(m_registerIndex);
+  // Counts below 2^53 are exact in a double.
+  pipe->SetValue(index, m_sweepValue);
+  pipe->SetValue(index + 1, static_cast<double>(errors));
+  pipe->SetValue(index + 2, static_cast<double>(samples));
 }
 
 void ErrorCounterBase::PublishPoint() {
@@ -510,25 +523,9 @@ void ErrorCounterBase::FlushPublish() {
 
 void ErrorCounterBase::WriteStatistics(bool final) {
   if (m_txtOut == kTxtTrial || (final && m_txtOut == kTxtSweep)) {
-    std::string line = zol::util::FormatGeneral(m_sweepValue);
-    line += '\t';
-    if (m_txtOut == kTxtTrial) {
-      line += std::to_string(m_tally.completedBlocks);
-      line += '\t';
-    }
-    if (m_tally.sweepSamples > 0 &&
-        (m_tally.sweepErrors >= m_tally.rptErr || m_txtOut == kTxtTrial)) {
-      line += zol::util::FormatGeneral(
-          static_cast<double>(m_tally.sweepErrors) / m_tally.sweepSamples);
-      line += '\t';
-    } else {
-      line += "N/A\t";
-    }
-    line += std::to_string(m_tally.sweepErrors);
-    line += '\t';
-    line += std::to_string(m_tally.sweepSamples);
-    line += '\n';
-    if (m_txtOut == kTxtTrial && final) line += '\n';
+    std::string line = StatisticsLine(
+        m_sweepValue, m_txtOut == kTxtTrial, m_tally.completedBlocks,
+        m_tally.sweepErrors, m_tally.sweepSamples, m_tally.rptErr, final);
     PrintText(line.c_str());
   }
   if (m_fileOpen && (final || m_perTrialRows)) {
@@ -538,7 +535,7 @@ void ErrorCounterBase::WriteStatistics(bool final) {
           m_tally.sweepSamples < 1 || m_tally.sweepErrors < m_tally.rptErr
               ? -1.0
               : static_cast<double>(m_tally.sweepErrors) /
-                    m_tally.sweepSamples};
+                    static_cast<double>(m_tally.sweepSamples)};
       m_writer->WriteRow(row, 2);
     } else {
       double row[3] = {m_sweepValue, static_cast<double>(m_tally.sweepErrors),

@@ -89,8 +89,9 @@ class ErrorCounterBase : public KSystemModelBasic, public IKSimControlModel {
     kStopTrialLimit = 2,    // MXTRL trial blocks without MNERR errors
     kStopTime = 3,          // the simulation stop time was reached
   };
-  /// The stop sample value that means "no stop time".
-  static constexpr uint32_t kNoStopSample = 0xFFFFFFFFu;
+  /// The stop sample value that means "no stop time"; no sample index
+  /// reaches it.
+  static constexpr uint64_t kNoStopSample = ErrorTally::kNoStop;
 
   ErrorCounterBase();
   ~ErrorCounterBase() override;
@@ -108,12 +109,12 @@ class ErrorCounterBase : public KSystemModelBasic, public IKSimControlModel {
   HRESULT Reserved4(void* a, void* b) override;
 
   // --- read-only views for hosts and tests ---
-  int32_t SweepErrors() const { return m_tally.sweepErrors; }
-  int32_t SweepSamples() const { return m_tally.sweepSamples; }
-  int32_t CompletedBlocks() const { return m_tally.completedBlocks; }
+  int64_t SweepErrors() const { return m_tally.sweepErrors; }
+  int64_t SweepSamples() const { return m_tally.sweepSamples; }
+  int64_t CompletedBlocks() const { return m_tally.completedBlocks; }
   double SweepValue() const { return m_sweepValue; }
   int32_t SweepTypeValue() const { return m_sweepType; }
-  uint32_t StopSample() const { return m_tally.stopSample; }
+  uint64_t StopSample() const { return m_tally.stopSample; }
 
   /// Label of an internal sweep type: "Es/N0", "Eb/N0" or "SNR".
   static const char* SweepTypeLabel(int32_t type);
@@ -235,7 +236,7 @@ class ErrorCounterBase : public KSystemModelBasic, public IKSimControlModel {
   bool EndBlock();
   void FlushPublish();
   void PublishPoint();
-  void WriteTriple(int32_t errors, int32_t samples);
+  void WriteTriple(int64_t errors, int64_t samples);
   void WriteStatistics(bool final);
   void FlushIncompleteBlock();
   /// Swept value from SWPVAR, VALUES or the estimate (algorithm 1 step 2-3).
@@ -251,7 +252,9 @@ class ErrorCounterBase : public KSystemModelBasic, public IKSimControlModel {
   ErrorTally m_tally;
   KDataPipeHolder m_register;
   std::unique_ptr<KSysDataFileWriter> m_writer;
-  int32_t m_registerIndex = -3;
+  /// Grows by 3 per completed block: 64-bit, and writes past the host
+  /// pipe's 32-bit index range are dropped (WriteTriple).
+  int64_t m_registerIndex = -3;
   bool m_blockEnded = false;
   double m_errFlr = 0.0;
   int32_t m_sweepCount = 0;

@@ -7,15 +7,20 @@
 // as many Unit() calls would leave, so the meters can compare a pass's
 // samples in a tight loop and account for them per run.
 //
+// Every count that grows with the run (errors, samples, blocks, the sample
+// index) is 64-bit: a sweep point at an error rate of 1e-9 needs more than
+// 2^32 samples. The rules stay 32-bit like the parameters they come from.
+//
 //===----------------------------------------------------------------------===//
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 
 namespace zol::blocks {
 
 struct ErrorTally {
+  static constexpr uint64_t kNoStop = UINT64_MAX;
+
   /// What the unit just counted ended.
   enum Event : int32_t {
     kNone,
@@ -28,26 +33,28 @@ struct ErrorTally {
   int32_t mnErr = 10;
   int32_t rptErr = 10;
   double publishThreshold = 0.0;
-  uint32_t stopSample = 0xFFFFFFFFu;
+  /// The sample index at which the stop time is reached; kNoStop, which
+  /// no sample index reaches, when there is no stop time.
+  uint64_t stopSample = kNoStop;
   /// DETACT "Start next sweep": the sweep ends at the unit reaching MNERR
   /// once a block has completed.
   bool detectEndsSweep = false;
 
   // --- counters of the current sweep ---
-  int32_t sweepErrors = 0;
-  int32_t blockSamples = 0;
-  int32_t sweepSamples = 0;
-  int32_t completedBlocks = 0;
+  int64_t sweepErrors = 0;
+  int64_t blockSamples = 0;
+  int64_t sweepSamples = 0;
+  int64_t completedBlocks = 0;
   /// Units examined in the sweep, ignored ones included.
-  uint32_t sampleIndex = 0;
+  uint64_t sampleIndex = 0;
   int32_t ignoreRemaining = 0;
   /// Set by the first counted unit of a sweep.
   bool counted = false;
   /// The running (errors, samples) pair is due for publication with the
   /// values it had at its last qualifying unit.
   bool pendingPublish = false;
-  int32_t pendingErrors = 0;
-  int32_t pendingSamples = 0;
+  int64_t pendingErrors = 0;
+  int64_t pendingSamples = 0;
 
   /// Counts one unit of `count` samples holding `errors` errors.
   Event Unit(int32_t errors, int32_t count) {
@@ -74,13 +81,12 @@ struct ErrorTally {
     // After k units the block is full when blockSamples + k count >=
     // TBLKSZ, and at the stop sample when sampleIndex + k >= stopSample.
     int64_t toFull =
-        blockSamples < tBlkSz
-            ? (static_cast<int64_t>(tBlkSz) - blockSamples + count - 1) / count
-            : 1;
-    int64_t toStop = sampleIndex < stopSample
-                         ? static_cast<int64_t>(stopSample - sampleIndex)
-                         : 1;
-    return std::min(toFull, toStop);
+        blockSamples < tBlkSz ? (tBlkSz - blockSamples + count - 1) / count : 1;
+    if (sampleIndex >= stopSample) return 1;
+    // Compared unsigned: with no stop time the distance exceeds any block.
+    uint64_t toStop = stopSample - sampleIndex;
+    return toStop < static_cast<uint64_t>(toFull) ? static_cast<int64_t>(toStop)
+                                                  : toFull;
   }
 
   /// Counts up to `n` units of `count` > 0 samples each, none of them
@@ -112,25 +118,25 @@ struct ErrorTally {
       event = kDetected;
     }
     used = n;
-    // 32-bit counters wrap like the unit-by-unit sums.
-    sweepErrors = static_cast<int32_t>(e0 + total);
-    sweepSamples = static_cast<int32_t>(s0 + n * count);
-    blockSamples = static_cast<int32_t>(blockSamples + n * count);
-    sampleIndex += static_cast<uint32_t>(n);
+    sweepErrors = e0 + total;
+    sweepSamples = s0 + n * count;
+    blockSamples += n * count;
+    sampleIndex += static_cast<uint64_t>(n);
     DeferLastPublication(n, count, s0, errorsAt);
     return event;
   }
 
   /// The publication rule of a unit with `count` > 0 that leaves the
   /// running sums at (errors, samples).
-  bool Publishes(int32_t errors, int32_t samples) const {
+  bool Publishes(int64_t errors, int64_t samples) const {
     return errors > 0 &&
            ((rptErr > 0 && errors >= rptErr) ||
-            static_cast<double>(errors) / samples >= publishThreshold);
+            static_cast<double>(errors) / static_cast<double>(samples) >=
+                publishThreshold);
   }
 
  private:
-  void Defer(int32_t errors, int32_t samples) {
+  void Defer(int64_t errors, int64_t samples) {
     pendingPublish = true;
     pendingErrors = errors;
     pendingSamples = samples;
@@ -142,7 +148,7 @@ struct ErrorTally {
   template <class ErrorsAt>
   void DeferLastPublication(int64_t n, int32_t count, int64_t s0,
                             ErrorsAt& errorsAt) {
-    const int32_t eEnd = sweepErrors;
+    const int64_t eEnd = sweepErrors;
     if (Publishes(eEnd, sweepSamples)) {
       Defer(eEnd, sweepSamples);
       return;
@@ -153,21 +159,19 @@ struct ErrorTally {
     // samples >= s0 + count; division rounds monotonically, so when
     // eEnd / (s0 + count) falls short no unit of the run qualifies.
     if (eEnd <= 0 ||
-        static_cast<double>(eEnd) / static_cast<int32_t>(s0 + count) <
+        static_cast<double>(eEnd) / static_cast<double>(s0 + count) <
             publishThreshold)
       return;
-    auto samplesAfter = [&](int64_t i) {
-      return static_cast<int32_t>(s0 + (i + 1) * count);
-    };
+    auto samplesAfter = [&](int64_t i) { return s0 + (i + 1) * count; };
     // Walk back over stretches of equal error sum: units lo..hi (lo the
     // stretch's erroneous unit, or 0) share the sum e. Within a stretch
     // the rate falls as the samples grow, so the units that qualify are a
     // leading part of it, found by bisection.
-    int32_t e = eEnd;
+    int64_t e = eEnd;
     int64_t hi = n - 1;
     while (hi >= 0 && e > 0) {
       int64_t lo = hi;
-      int32_t errorsLo = errorsAt(lo);
+      int64_t errorsLo = errorsAt(lo);
       while (lo > 0 && errorsLo == 0) errorsLo = errorsAt(--lo);
       if (Publishes(e, samplesAfter(hi))) {
         Defer(e, samplesAfter(hi));
