@@ -267,7 +267,9 @@ int64_t KPLXBinaryFileBase::Remaining() {
 bool KPLXBinaryFileBase::WriteTagHead(const char* name, uint16_t type,
                                       int count) {
   size_t len = std::min(std::strlen(name), kMaxTagName);
-  bool fits = m_formatVersion == 1 ? count == (type == PLX_TagNone ? 0 : 1)
+  // A version 1 tag has no count: it always holds one value, so a
+  // valueless tag cannot be stored.
+  bool fits = m_formatVersion == 1 ? type != PLX_TagNone && count == 1
                                    : count >= 0 && count <= kMaxTagValues;
   if (!fits) {
     FormatString(m_errorText,

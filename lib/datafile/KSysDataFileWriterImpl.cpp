@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 
 #include "datafile/DataFileUnits.h"
 #include "datafile/DftFallback.h"
@@ -25,6 +26,39 @@ bool IsPlainName(const std::string& name) {
   for (char c : name)
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
   return true;
+}
+
+// True for a name that a reader takes as a number (inf, NaN, infinity).
+bool ReadsAsNumber(const std::string& name) {
+  char* end = nullptr;
+  std::strtod(name.c_str(), &end);
+  return !name.empty() && end == name.c_str() + name.size();
+}
+
+// `text` trimmed and enclosed in double quotes, quotes already at either end
+// kept. The parser ends a quoted value at the first quote not escaped by a
+// backslash, so an inner quote gets a backslash, and so does a final
+// backslash that would escape the closing quote.
+std::string QuotedValue(std::string text) {
+  zol::util::Trim(text);
+  size_t begin = !text.empty() && text.front() == '"' ? 1 : 0;
+  size_t end = text.size();
+  if (end > begin && text.back() == '"') --end;
+  std::string out = "\"";
+  for (size_t i = begin; i < end; ++i) {
+    if (text[i] == '\\') {
+      out += text[i];
+      if (i + 1 < end)
+        out += text[++i];  // an escape pair, read back as written
+      else
+        out += '\\';
+    } else {
+      if (text[i] == '"') out += '\\';
+      out += text[i];
+    }
+  }
+  out += '"';
+  return out;
 }
 
 // The units text of a heading ("" for none).
@@ -101,8 +135,7 @@ bool KSysDataFileWriterImpl::WriteStringTag(const std::string& name,
                                             const std::string& value,
                                             bool quote) {
   if (!m_stream) return false;
-  std::string v = value;
-  if (quote) zol::util::EnsureQuoted(v);
+  const std::string v = quote ? QuotedValue(value) : value;
   *m_stream << name << '=' << v << '\n';
   return true;
 }
@@ -118,12 +151,14 @@ std::string KSysDataFileWriterImpl::ColumnHeading(const KDataColInfo& column,
                                                   bool oldVersion) {
   std::string h;
   const std::string& name = column.name;
-  if (IsPlainName(name) || name.empty()) {
+  if (name.empty() || (IsPlainName(name) && !ReadsAsNumber(name))) {
     h = name;
   } else if (oldVersion) {
+    // A leading digit would make the heading read as a number.
     h = name;
     for (char& c : h)
       if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') c = '_';
+    if (std::isdigit(static_cast<unsigned char>(h[0]))) h[0] = '_';
   } else {
     h.push_back('"');
     for (char c : name) {

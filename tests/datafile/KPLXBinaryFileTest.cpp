@@ -232,6 +232,19 @@ TEST(PlxBinaryFile, WriterMisuseIsReported) {
   EXPECT_FALSE(w.Create(dir.File("no/such/folder/w.pbf")));
   EXPECT_EQ(w.ErrorText(), "Could not create the file '" +
                                dir.File("no/such/folder/w.pbf") + "'");
+
+  // Version 1 tags always carry one value, so a valueless tag is refused
+  // rather than written where the reader would find a value.
+  std::string v1 = dir.File("v1.pbf");
+  ASSERT_TRUE(w.Create(v1, 1));
+  ASSERT_TRUE(w.StartSweepProperties(1));
+  EXPECT_FALSE(w.WriteTagNone("N"));
+  EXPECT_EQ(w.ErrorText(), "Tag 'N' cannot hold 0 values in format version 1.");
+  ASSERT_TRUE(w.WriteDataSamples(&v, 1));
+  ASSERT_TRUE(w.Close());
+  KPLXBinaryFileReader r;
+  ASSERT_TRUE(r.Open(v1)) << r.ErrorText();
+  EXPECT_EQ(r.GetSweepInfo(0).nSamples, 1u);
 }
 
 TEST(PlxBinaryFile, NamesLongerThan256CharactersAreCut) {

@@ -175,6 +175,56 @@ TEST(SysDataFileWriter, WrittenFilesReadBackWithTheSameBlocksAndTags) {
   }
 }
 
+// Texts and column names that the plain quoting rules would turn into a
+// header the parser misreads: an inner quote or a trailing backslash ends
+// or swallows the quoted value, a leading digit or a name such as inf makes
+// a heading a number.
+TEST(SysDataFileWriter, AwkwardTextsAndNamesStillReadBack) {
+  struct Case {
+    int32_t format;
+    const char* text;       // string property value as given
+    const char* readBack;   // the quoted token the parser returns
+    const char* name;       // column name as given
+    const char* readName;   // the column name read back
+  };
+  const Case cases[] = {
+      {FORMAT_TextDataFile, "say \"hi\" now", "\"say \\\"hi\\\" now\"",
+       "1st", "1st"},
+      {FORMAT_TextDataFile, "C:\\dir\\", "\"C:\\dir\\\\\"", "a b",
+       "a b"},
+      {FORMAT_TextDataFile553, "\"quoted\"", "\"quoted\"", "1st", "_st"},
+      {FORMAT_TextDataFile553, "a\\b", "\"a\\b\"", "2 x", "__x"},
+      // A bare NaN or Inf would be read as a value.
+      {FORMAT_TextDataFile, "x", "\"x\"", "NaN", "NaN"},
+      {FORMAT_TextDataFile, "x", "\"x\"", "inf", "inf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TempDir dir;
+    std::string path = dir.File("Data.txt");
+    KSysDataFileWriter w;
+    ASSERT_TRUE(w.Open(path, EXISTS_Replace, c.format, WRTOPT_Disk));
+    w.SetColumns({Col(c.name, DCF_Re), Col("q", DCF_Im)});
+    w.SetStringProperty("LABEL", c.text);
+    double row[] = {1, 2};
+    ASSERT_TRUE(w.WriteRow(row, 2));
+    ASSERT_TRUE(w.Close()) << w.ErrorText();
+
+    KDataFileInfo info;
+    KTextDataFileReader reader;
+    bool wasRead = false;
+    std::string error;
+    ASSERT_TRUE(reader.Read(path, info, wasRead, error)) << error << "\n"
+                                                         << ReadFile(path);
+    ASSERT_EQ(info.BlockCount(), 1) << ReadFile(path);
+    const KDataFileInfo::DataBlock& blk = info.FirstBlock();
+    EXPECT_EQ(blk.StringProperties().at("LABEL"), c.readBack);
+    ASSERT_EQ(blk.ColumnCount(), 2) << ReadFile(path);
+    EXPECT_EQ(blk.RowCount(), 1);
+    EXPECT_EQ(info.FirstBlock().Column(0)->name, c.readName);
+  }
+}
+
 TEST(SysDataFileWriter, ArchivingModesLeaveTheNamedFiles) {
   struct Case {
     int32_t exists;
