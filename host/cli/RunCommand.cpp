@@ -126,8 +126,13 @@ std::vector<report::ErrorRateSummary> MeterSummaries(
     s.kind = *kind;
     s.seeds = UpstreamSeeds(sim, reg.id);
     for (const auto& set : reg.sets) {
+      // The meter's own sweep is the innermost one; the others are the
+      // point's outer values.
       if (s.sweptVariable.empty() && !set.sweep.empty())
         s.sweptVariable = set.sweep.back().first;
+      report::OuterValues outer;
+      for (const auto& [name, value] : set.sweep)
+        if (name != s.sweptVariable) outer.emplace_back(name, value);
       std::string reason;
       for (const auto& [name, values] : set.named)
         if (name == kStopReasonName) reason = StopReasonPhrase(values);
@@ -137,7 +142,7 @@ std::vector<report::ErrorRateSummary> MeterSummaries(
         if (v == DBL_MAX || e == DBL_MAX || n == DBL_MAX || e < 0 || n < 0)
           continue;
         s.AddPoint(v, static_cast<uint64_t>(e), static_cast<uint64_t>(n),
-                   reason);
+                   reason, std::move(outer));
         break;
       }
     }

@@ -30,6 +30,15 @@ std::string Printf(const char* format, double value) {
   return buffer;
 }
 
+/// Columns a text takes in a terminal: its code points (wide characters
+/// are not told apart).
+size_t DisplayWidth(const std::string& text) {
+  size_t points = 0;
+  for (char c : text)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++points;
+  return points;
+}
+
 /// "95" for 0.95, "99.9" for 0.999.
 std::string LevelPercent(double level) {
   return Printf("%.10g", level * 100.0);
@@ -93,15 +102,39 @@ ErrorRatePoint MakeErrorRatePoint(double sweptValue, uint64_t errors,
 }
 
 void ErrorRateSummary::AddPoint(double sweptValue, uint64_t errors,
-                                uint64_t samples, std::string stopReason) {
+                                uint64_t samples, std::string stopReason,
+                                OuterValues outer) {
   points.push_back(MakeErrorRatePoint(sweptValue, errors, samples,
                                       std::move(stopReason), confidenceLevel));
+  points.back().outer = std::move(outer);
+}
+
+std::vector<std::string> OuterVariables(const ErrorRateSummary& summary) {
+  std::vector<std::string> names;
+  for (const ErrorRatePoint& point : summary.points)
+    for (const auto& entry : point.outer)
+      if (std::find(names.begin(), names.end(), entry.first) == names.end())
+        names.push_back(entry.first);
+  return names;
+}
+
+std::optional<double> OuterValue(const ErrorRatePoint& point,
+                                 std::string_view name) {
+  for (const auto& [entryName, value] : point.outer)
+    if (entryName == name) return value;
+  return std::nullopt;
 }
 
 std::string FormatCsv(const ErrorRateSummary& summary) {
-  std::string out =
-      "swept_value,errors,samples,rate,ci_low,ci_high,stop_reason\n";
+  const std::vector<std::string> outer = OuterVariables(summary);
+  std::string out;
+  for (const std::string& name : outer) out += CsvField(name) + ',';
+  out += "swept_value,errors,samples,rate,ci_low,ci_high,stop_reason\n";
   for (const ErrorRatePoint& point : summary.points) {
+    for (const std::string& name : outer) {
+      const std::optional<double> value = OuterValue(point, name);
+      out += (value ? ShortestNumber(*value) : std::string()) + ',';
+    }
     out += ShortestNumber(point.sweptValue) + ',' +
            std::to_string(point.errors) + ',' + std::to_string(point.samples) +
            ',';
@@ -123,11 +156,18 @@ std::string FormatJson(const ErrorRateSummary& summary) {
   json seeds = json::array();
   for (const SeedUse& use : summary.seeds)
     seeds.push_back({{"block", use.blockId}, {"seeds", use.seeds}});
+  const std::vector<std::string> outer = OuterVariables(summary);
   json points = json::array();
   for (const ErrorRatePoint& point : summary.points) {
-    json entry = {{"swept_value", point.sweptValue},
-                  {"errors", point.errors},
-                  {"samples", point.samples}};
+    json entry = json::object();
+    if (!outer.empty()) {
+      json values = json::object();
+      for (const auto& [name, value] : point.outer) values[name] = value;
+      entry["outer"] = std::move(values);
+    }
+    entry["swept_value"] = point.sweptValue;
+    entry["errors"] = point.errors;
+    entry["samples"] = point.samples;
     const bool estimate = point.HasSamples() && !point.upperBound;
     entry["rate"] = estimate ? json(point.rate) : json(nullptr);
     entry["upper_bound"] = point.upperBound;
@@ -142,10 +182,12 @@ std::string FormatJson(const ErrorRateSummary& summary) {
                    {"swept_variable", summary.sweptVariable.empty()
                                           ? json(nullptr)
                                           : json(summary.sweptVariable)},
+                   {"outer_variables", outer},
                    {"confidence_level", summary.confidenceLevel},
                    {"interval", "Clopper-Pearson"},
                    {"seeds", std::move(seeds)},
                    {"points", std::move(points)}};
+  if (outer.empty()) document.erase("outer_variables");
   return document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
@@ -153,13 +195,22 @@ std::string FormatTextTable(const ErrorRateSummary& summary) {
   const std::string swept = summary.sweptVariable.empty()
                                 ? std::string("swept value")
                                 : PrintableText(summary.sweptVariable);
+  const std::vector<std::string> outer = OuterVariables(summary);
   std::vector<std::vector<std::string>> rows;
-  rows.push_back(
-      {swept, "errors", "samples", "rate", "ci_low", "ci_high", "stop reason"});
+  rows.emplace_back();
+  for (const std::string& name : outer)
+    rows.back().push_back(PrintableText(name));
+  rows.back().insert(rows.back().end(), {swept, "errors", "samples", "rate",
+                                         "ci_low", "ci_high", "stop reason"});
   for (const ErrorRatePoint& point : summary.points) {
-    std::vector<std::string> row = {Printf("%.6g", point.sweptValue),
-                                    std::to_string(point.errors),
-                                    std::to_string(point.samples)};
+    std::vector<std::string> row;
+    for (const std::string& name : outer) {
+      const std::optional<double> value = OuterValue(point, name);
+      row.push_back(value ? Printf("%.6g", *value) : "-");
+    }
+    row.insert(row.end(),
+               {Printf("%.6g", point.sweptValue), std::to_string(point.errors),
+                std::to_string(point.samples)});
     if (!point.HasSamples())
       row.insert(row.end(), {"-", "-", "-"});
     else if (point.upperBound)
@@ -172,24 +223,27 @@ std::string FormatTextTable(const ErrorRateSummary& summary) {
     row.push_back(PrintableText(point.stopReason));
     rows.push_back(std::move(row));
   }
-  // Numbers right-aligned in columns 0..5; the stop reason runs on.
-  std::vector<size_t> width(6, 0);
+  // Outer values and numbers right-aligned; the stop reason runs on.
+  const size_t aligned = outer.size() + 6;
+  std::vector<size_t> width(aligned, 0);
   for (const auto& row : rows)
-    for (size_t c = 0; c < width.size(); ++c)
-      width[c] = std::max(width[c], row[c].size());
+    for (size_t c = 0; c < aligned; ++c)
+      width[c] = std::max(width[c], DisplayWidth(row[c]));
 
   std::string out =
       PrintableText(summary.meterId) + ": " + MeterKindRateName(summary.kind);
   if (!summary.sweptVariable.empty()) out += " against " + swept;
+  for (size_t i = 0; i < outer.size(); ++i)
+    out += (i ? ", " : " for each ") + PrintableText(outer[i]);
   out += ", " + LevelPercent(summary.confidenceLevel) +
          "% Clopper-Pearson intervals\n";
   for (const auto& row : rows) {
     std::string line;
-    for (size_t c = 0; c < width.size(); ++c) {
-      line += std::string(width[c] - row[c].size() + (c ? 2 : 0), ' ');
+    for (size_t c = 0; c < aligned; ++c) {
+      line += std::string(width[c] - DisplayWidth(row[c]) + (c ? 2 : 0), ' ');
       line += row[c];
     }
-    if (!row[6].empty()) line += "  " + row[6];
+    if (!row[aligned].empty()) line += "  " + row[aligned];
     out += line + '\n';
   }
   if (!summary.seeds.empty()) {

@@ -11,6 +11,7 @@
 //   summary.sweptVariable = "r";
 //   summary.seeds.push_back({"A1", {7}});
 //   summary.AddPoint(1000, 100, 1000000, "enough errors");
+//   summary.AddPoint(1000, 80, 1000000, "enough errors", {{"x", 2}});
 //   std::cout << zol::report::FormatTextTable(summary);
 //   zol::report::WriteCsvFile("out/BER1.csv", summary);    // atomic; throws
 //   zol::report::WriteJsonFile("out/BER1.json", summary);  // atomic; throws
@@ -24,12 +25,22 @@
 // empty rate, ci_low and ci_high fields. stop_reason is quoted when it holds a
 // comma, a quote or a line break (RFC 4180).
 //
+// Outer sweeps: when the meter's own sweep runs inside other swept
+// variables (OuterVariables() not empty), each of them gets one leading
+// column, named after the variable, before swept_value:
+//   x,y,swept_value,errors,samples,rate,ci_low,ci_high,stop_reason
+// holding the variable's value at the point (empty when the point lacks
+// it). Without outer variables the columns are exactly those above.
+//
 // JSON form: {"meter", "kind" ("BER"/"SER"/"FER"), "rate_name",
 // "swept_variable" (null when none), "confidence_level", "interval"
 // ("Clopper-Pearson"), "seeds": [{"block", "seeds": [...]}], "points":
 // [{"swept_value", "errors", "samples", "rate", "upper_bound", "ci_low",
 // "ci_high", "stop_reason"}]}. A point without errors has "rate": null and
 // "upper_bound": true; one without samples has null rate and bounds.
+// With outer variables the document also holds "outer_variables" (their
+// names, in order) after "swept_variable", and every point an "outer"
+// object {name: value} first, holding the values the point has.
 //
 //===----------------------------------------------------------------------===//
 #pragma once
@@ -38,6 +49,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zol::report {
@@ -59,10 +71,16 @@ struct SeedUse {
   std::vector<int64_t> seeds;
 };
 
+/// The values of the swept variables a meter's own sweep runs inside, in
+/// sweep order: name, value.
+using OuterValues = std::vector<std::pair<std::string, double>>;
+
 /// One measured point: the swept value with the errors and samples (bits,
 /// symbols or frames) counted there.
 struct ErrorRatePoint {
   double sweptValue = 0.0;
+  /// The outer swept variables at this point; empty without outer sweeps.
+  OuterValues outer;
   uint64_t errors = 0;
   uint64_t samples = 0;
   /// errors / samples; 0 when there are no samples.
@@ -97,16 +115,26 @@ struct ErrorRateSummary {
   std::vector<SeedUse> seeds;
   std::vector<ErrorRatePoint> points;
 
-  /// Appends MakeErrorRatePoint(..., confidenceLevel).
+  /// Appends MakeErrorRatePoint(..., confidenceLevel) with `outer` as the
+  /// point's outer swept values.
   void AddPoint(double sweptValue, uint64_t errors, uint64_t samples,
-                std::string stopReason = {});
+                std::string stopReason = {}, OuterValues outer = {});
 };
+
+/// The names of the outer swept variables of all points, each once, in the
+/// order they first appear.
+std::vector<std::string> OuterVariables(const ErrorRateSummary& summary);
+
+/// The value of outer variable `name` at `point`, if the point has it.
+std::optional<double> OuterValue(const ErrorRatePoint& point,
+                                 std::string_view name);
 
 std::string FormatCsv(const ErrorRateSummary& summary);
 std::string FormatJson(const ErrorRateSummary& summary);
 
 /// A fixed-width table for a terminal: a title line naming the meter, the
-/// rate and the interval, a header line, one aligned line per point with
+/// rate, the outer variables ("for each x, y") and the interval, a header
+/// line, one aligned line per point (outer values first) with
 /// rates as "1.234e-04", a zero-error rate as "<3.689e-06" and "-" where a
 /// point has no samples. Names are shown with control characters as '?'.
 std::string FormatTextTable(const ErrorRateSummary& summary);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <optional>
 #include <vector>
 
 #include "report/AtomicFile.h"
@@ -27,6 +29,42 @@ constexpr double kInset = 14;
 constexpr double kLargestSwept = 1e300;
 
 constexpr const char* kDataColour = "#1f5fa8";
+// Symbols in the key below the plot when there are several series.
+constexpr const char* kKeyColour = "#444444";
+
+// The series legend right of the plot: its width, the space between its
+// lines and the most series it lists, in px and lines.
+constexpr double kLegendWidth = 210;
+constexpr double kLegendLine = 22;
+constexpr size_t kLegendMaxListed = 12;
+constexpr size_t kLegendLabelLength = 26;  // code points
+// Horizontal offset between neighbouring series and the widest spread of
+// all, in px.
+constexpr double kDodge = 4;
+constexpr double kDodgeSpan = 16;
+
+/// One colour and one marker per series, told apart also without colour
+/// (the colours are those of Okabe and Ito's colour-blind-safe palette,
+/// with the single-series blue first). Both repeat after kStyles series.
+constexpr const char* kSeriesColours[] = {"#1f5fa8", "#d55e00", "#009e73",
+                                          "#cc79a7", "#e69f00", "#56b4e9",
+                                          "#6a3d9a", "#000000"};
+enum class Marker {
+  kCircle,
+  kSquare,
+  kDiamond,
+  kTriangleUp,
+  kTriangleDown,
+  kHollowCircle,
+  kHollowSquare,
+  kHollowDiamond
+};
+constexpr Marker kSeriesMarkers[] = {
+    Marker::kCircle,       Marker::kSquare,       Marker::kDiamond,
+    Marker::kTriangleUp,   Marker::kTriangleDown, Marker::kHollowCircle,
+    Marker::kHollowSquare, Marker::kHollowDiamond};
+constexpr size_t kStyles = std::size(kSeriesColours);
+static_assert(std::size(kSeriesMarkers) == kStyles);
 constexpr const char* kMajorGrid = "#c8c8c8";
 constexpr const char* kMinorGrid = "#ececec";
 
@@ -209,33 +247,114 @@ class SvgWriter {
   std::string m_out;
 };
 
-void DrawErrorBar(SvgWriter& svg, double x, double yLow, double yHigh) {
-  svg.Line(x, yLow, x, yHigh, kDataColour, 1.4);
-  svg.Line(x - 5, yLow, x + 5, yLow, kDataColour, 1.4);
-  svg.Line(x - 5, yHigh, x + 5, yHigh, kDataColour, 1.4);
+void DrawErrorBar(SvgWriter& svg, double x, double yLow, double yHigh,
+                  const char* colour) {
+  svg.Line(x, yLow, x, yHigh, colour, 1.4);
+  svg.Line(x - 5, yLow, x + 5, yLow, colour, 1.4);
+  svg.Line(x - 5, yHigh, x + 5, yHigh, colour, 1.4);
 }
 
-void DrawMarker(SvgWriter& svg, double x, double y) {
-  svg.Raw("<circle cx=\"" + Num(x) + "\" cy=\"" + Num(y) +
-          "\" r=\"4\" fill=\"" + kDataColour + "\"/>\n");
+std::string PolygonPoints(
+    std::initializer_list<std::pair<double, double>> corners) {
+  std::string points;
+  for (const auto& [x, y] : corners)
+    points += (points.empty() ? "" : " ") + Num(x) + "," + Num(y);
+  return points;
+}
+
+void DrawMarker(SvgWriter& svg, double x, double y, const char* colour,
+                Marker marker = Marker::kCircle) {
+  const bool hollow = marker == Marker::kHollowCircle ||
+                      marker == Marker::kHollowSquare ||
+                      marker == Marker::kHollowDiamond;
+  const std::string paint = hollow ? std::string("fill=\"white\" stroke=\"") +
+                                         colour + "\" stroke-width=\"1.6\""
+                                   : std::string("fill=\"") + colour + "\"";
+  switch (marker) {
+    case Marker::kCircle:
+    case Marker::kHollowCircle:
+      svg.Raw("<circle cx=\"" + Num(x) + "\" cy=\"" + Num(y) + "\" r=\"4\" " +
+              paint + "/>\n");
+      return;
+    case Marker::kSquare:
+    case Marker::kHollowSquare:
+      svg.Raw("<rect x=\"" + Num(x - 3.8) + "\" y=\"" + Num(y - 3.8) +
+              "\" width=\"7.60\" height=\"7.60\" " + paint + "/>\n");
+      return;
+    case Marker::kDiamond:
+    case Marker::kHollowDiamond:
+      svg.Raw("<polygon points=\"" +
+              PolygonPoints(
+                  {{x, y - 5.2}, {x + 5.2, y}, {x, y + 5.2}, {x - 5.2, y}}) +
+              "\" " + paint + "/>\n");
+      return;
+    case Marker::kTriangleUp:
+      svg.Raw(
+          "<polygon points=\"" +
+          PolygonPoints({{x, y - 5.5}, {x + 5, y + 3.5}, {x - 5, y + 3.5}}) +
+          "\" " + paint + "/>\n");
+      return;
+    case Marker::kTriangleDown:
+      svg.Raw(
+          "<polygon points=\"" +
+          PolygonPoints({{x, y + 5.5}, {x + 5, y - 3.5}, {x - 5, y - 3.5}}) +
+          "\" " + paint + "/>\n");
+      return;
+  }
 }
 
 /// A bar at the bound and an arrow 26 px down from it.
-void DrawUpperBound(SvgWriter& svg, double x, double y) {
-  svg.Line(x - 6, y, x + 6, y, kDataColour, 1.6);
-  svg.Line(x, y, x, y + 20, kDataColour, 1.6);
+void DrawUpperBound(SvgWriter& svg, double x, double y, const char* colour) {
+  svg.Line(x - 6, y, x + 6, y, colour, 1.6);
+  svg.Line(x, y, x, y + 20, colour, 1.6);
   svg.Raw("<polygon points=\"" + Num(x - 4.5) + "," + Num(y + 18) + " " +
           Num(x + 4.5) + "," + Num(y + 18) + " " + Num(x) + "," + Num(y + 27) +
-          "\" fill=\"" + kDataColour + "\"/>\n");
+          "\" fill=\"" + colour + "\"/>\n");
+}
+
+/// The plotted points of one combination of outer values.
+struct Series {
+  std::vector<std::optional<double>> key;  // per outer variable
+  std::vector<PlotPoint> points;
+};
+
+bool SameValue(const std::optional<double>& a, const std::optional<double>& b) {
+  if (!a || !b) return !a && !b;
+  return *a == *b || (std::isnan(*a) && std::isnan(*b));
+}
+
+/// "x = 1, y = 2.5"; U+2212 as the minus sign.
+std::string SeriesLabel(const std::vector<std::string>& names,
+                        const std::vector<std::optional<double>>& key) {
+  std::string label;
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::string value = "n/a";
+    if (key[i] && std::isfinite(*key[i])) {
+      char buffer[32];
+      std::snprintf(buffer, sizeof buffer, "%.6g", *key[i]);
+      value = buffer;
+      if (value[0] == '-') value = "\xE2\x88\x92" + value.substr(1);
+    } else if (key[i]) {
+      value = std::isnan(*key[i]) ? "undefined"
+              : *key[i] > 0       ? "\xE2\x88\x9E"
+                                  : "\xE2\x88\x92\xE2\x88\x9E";
+    }
+    label += (i ? ", " : "") + names[i] + " = " + value;
+  }
+  return label;
 }
 
 }  // namespace
 
 std::string RenderErrorRateSvg(const ErrorRateSummary& summary) {
+  const std::vector<std::string> outerNames = OuterVariables(summary);
+  const bool withSeries = !outerNames.empty();
+  auto plottable = [](const ErrorRatePoint& point) {
+    return point.HasSamples() && std::fabs(point.sweptValue) < kLargestSwept;
+  };
   std::vector<PlotPoint> points;
   for (const ErrorRatePoint& point : summary.points)
-    if (point.HasSamples() && std::fabs(point.sweptValue) < kLargestSwept)
-      points.push_back({point.sweptValue, &point});
+    if (plottable(point)) points.push_back({point.sweptValue, &point});
   std::stable_sort(
       points.begin(), points.end(),
       [](const PlotPoint& a, const PlotPoint& b) { return a.x < b.x; });
@@ -244,6 +363,33 @@ std::string RenderErrorRateSvg(const ErrorRateSummary& summary) {
   const Axis xAxis = SweptAxis(sweptValues);
   const Axis yAxis = RateAxis(points);
 
+  // One series per combination of outer values, in the order the points
+  // were measured in; points keep their swept order within a series.
+  std::vector<Series> series;
+  {
+    auto keyOf = [&](const ErrorRatePoint& point) {
+      std::vector<std::optional<double>> key;
+      for (const std::string& name : outerNames)
+        key.push_back(OuterValue(point, name));
+      return key;
+    };
+    auto find = [&](const std::vector<std::optional<double>>& key) {
+      for (size_t i = 0; i < series.size(); ++i)
+        if (std::equal(key.begin(), key.end(), series[i].key.begin(),
+                       SameValue))
+          return i;
+      return series.size();
+    };
+    for (const ErrorRatePoint& point : summary.points) {
+      if (!plottable(point)) continue;
+      auto key = keyOf(point);
+      if (find(key) == series.size()) series.push_back({std::move(key), {}});
+    }
+    for (const PlotPoint& p : points)
+      series[find(keyOf(*p.point))].points.push_back(p);
+  }
+
+  const double width = kWidth + (withSeries ? kLegendWidth : 0.0);
   const std::string meter = XmlEscape(TruncateText(summary.meterId, 40));
   const std::string rateName = MeterKindRateName(summary.kind);
   const std::string sweptName =
@@ -252,17 +398,21 @@ std::string RenderErrorRateSvg(const ErrorRateSummary& summary) {
           : XmlEscape(TruncateText(summary.sweptVariable, 60));
   const std::string level = XmlEscape(
       ShortestNumber(std::round(summary.confidenceLevel * 1e6) / 1e4));
+  std::string forEach;
+  for (size_t i = 0; i < outerNames.size(); ++i)
+    forEach +=
+        (i ? ", " : " for each ") + XmlEscape(TruncateText(outerNames[i], 40));
 
   SvgWriter svg;
   svg.Raw(
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +
-      Num(kWidth) + "\" height=\"" + Num(kHeight) + "\" viewBox=\"0 0 " +
-      Num(kWidth) + " " + Num(kHeight) +
+      Num(width) + "\" height=\"" + Num(kHeight) + "\" viewBox=\"0 0 " +
+      Num(width) + " " + Num(kHeight) +
       "\" font-family=\"sans-serif\" font-size=\"13\">\n");
   svg.Raw("<title>" + meter + ": " + rateName + " against " + sweptName +
-          "</title>\n");
-  svg.Raw("<rect x=\"0\" y=\"0\" width=\"" + Num(kWidth) + "\" height=\"" +
+          forEach + "</title>\n");
+  svg.Raw("<rect x=\"0\" y=\"0\" width=\"" + Num(width) + "\" height=\"" +
           Num(kHeight) + "\" fill=\"white\"/>\n");
 
   // Grid: minor lines first, so the decades stay on top.
@@ -290,27 +440,40 @@ std::string RenderErrorRateSvg(const ErrorRateSummary& summary) {
           Num(kRight - kLeft) + "\" height=\"" + Num(kBottom - kTop) +
           "\" fill=\"none\" stroke=\"black\" stroke-width=\"1\"/>\n");
 
-  // Data: the measured rates joined in swept order, then bars and markers.
-  std::string path;
-  for (const PlotPoint& p : points) {
-    if (p.point->upperBound) continue;
-    path += (path.empty() ? "" : " ") + Num(xAxis.Pixel(p.x)) + "," +
-            Num(yAxis.Pixel(p.point->rate));
-  }
-  if (path.find(' ') != std::string::npos)
-    svg.Raw("<polyline points=\"" + path + "\" fill=\"none\" stroke=\"" +
-            kDataColour + "\" stroke-width=\"1.2\" stroke-opacity=\"0.6\"/>\n");
+  // Data, per series: the measured rates joined in swept order, then bars
+  // and markers.
   bool anyUpperBound = false;
-  for (const PlotPoint& p : points) {
-    const double x = xAxis.Pixel(p.x);
-    if (p.point->upperBound) {
-      anyUpperBound = true;
-      DrawUpperBound(svg, x, yAxis.Pixel(p.point->ciHigh));
-      continue;
+  for (size_t s = 0; s < series.size(); ++s) {
+    const char* colour = kSeriesColours[s % kStyles];
+    const Marker marker = kSeriesMarkers[s % kStyles];
+    // Series side by side, so equal results do not hide one another: at
+    // most kDodge px apart and kDodgeSpan px across.
+    const double dodge =
+        series.size() < 2 ? 0.0
+                          : std::min(kDodge, kDodgeSpan / (series.size() - 1)) *
+                                (s - (series.size() - 1) / 2.0);
+    svg.Raw("<g class=\"series\">\n");
+    std::string path;
+    for (const PlotPoint& p : series[s].points) {
+      if (p.point->upperBound) continue;
+      path += (path.empty() ? "" : " ") + Num(xAxis.Pixel(p.x) + dodge) + "," +
+              Num(yAxis.Pixel(p.point->rate));
     }
-    DrawErrorBar(svg, x, yAxis.Pixel(p.point->ciLow),
-                 yAxis.Pixel(p.point->ciHigh));
-    DrawMarker(svg, x, yAxis.Pixel(p.point->rate));
+    if (path.find(' ') != std::string::npos)
+      svg.Raw("<polyline points=\"" + path + "\" fill=\"none\" stroke=\"" +
+              colour + "\" stroke-width=\"1.2\" stroke-opacity=\"0.6\"/>\n");
+    for (const PlotPoint& p : series[s].points) {
+      const double x = xAxis.Pixel(p.x) + dodge;
+      if (p.point->upperBound) {
+        anyUpperBound = true;
+        DrawUpperBound(svg, x, yAxis.Pixel(p.point->ciHigh), colour);
+        continue;
+      }
+      DrawErrorBar(svg, x, yAxis.Pixel(p.point->ciLow),
+                   yAxis.Pixel(p.point->ciHigh), colour);
+      DrawMarker(svg, x, yAxis.Pixel(p.point->rate), colour, marker);
+    }
+    svg.Raw("</g>\n");
   }
   if (points.empty())
     svg.Text((kLeft + kRight) / 2, (kTop + kBottom) / 2, "middle",
@@ -318,7 +481,7 @@ std::string RenderErrorRateSvg(const ErrorRateSummary& summary) {
              " fill=\"#666666\" font-size=\"15\"");
 
   // Titles.
-  svg.Text(kWidth / 2, 30, "middle", meter + " \xE2\x80\x94 " + rateName,
+  svg.Text(width / 2, 30, "middle", meter + " \xE2\x80\x94 " + rateName,
            " font-size=\"17\" font-weight=\"bold\"");
   svg.Text((kLeft + kRight) / 2, kBottom + 48, "middle", sweptName,
            " font-size=\"14\"");
@@ -327,20 +490,62 @@ std::string RenderErrorRateSvg(const ErrorRateSummary& summary) {
       24, yMiddle, "middle", rateName,
       " font-size=\"14\" transform=\"rotate(-90 24 " + Num(yMiddle) + ")\"");
 
-  // Legend: one line per symbol.
   if (points.empty()) {
     svg.Raw("</svg>\n");
     return svg.Take();
   }
+
+  // Series legend right of the plot: one entry per series, then a note
+  // when styles repeat or entries are left out.
+  if (withSeries) {
+    const double x = kRight + 20;
+    double y = kTop + 14;
+    std::string heading;
+    for (size_t i = 0; i < outerNames.size(); ++i)
+      heading += (i ? ", " : "") + outerNames[i];
+    svg.Text(x, y, "start",
+             XmlEscape(TruncateText(heading, kLegendLabelLength)),
+             " font-weight=\"bold\"");
+    const size_t listed = std::min(series.size(), kLegendMaxListed);
+    for (size_t s = 0; s < listed; ++s) {
+      y += kLegendLine;
+      svg.Raw("<g class=\"legend-entry\">\n");
+      const char* colour = kSeriesColours[s % kStyles];
+      svg.Line(x, y - 4, x + 22, y - 4, colour, 1.2);
+      DrawMarker(svg, x + 11, y - 4, colour, kSeriesMarkers[s % kStyles]);
+      svg.Text(x + 30, y, "start",
+               XmlEscape(TruncateText(SeriesLabel(outerNames, series[s].key),
+                                      kLegendLabelLength)));
+      svg.Raw("</g>\n");
+    }
+    const char* note = " fill=\"#666666\" font-size=\"12\"";
+    if (series.size() > listed) {
+      y += kLegendLine;
+      svg.Text(x, y, "start",
+               "and " + std::to_string(series.size() - listed) +
+                   " more series, not listed",
+               note);
+    }
+    if (series.size() > kStyles) {
+      y += kLegendLine;
+      svg.Text(x, y, "start",
+               std::to_string(series.size()) + " series: colours and", note);
+      svg.Text(x, y + 16, "start",
+               "markers repeat after " + std::to_string(kStyles), note);
+    }
+  }
+
+  // Key below the plot: one line per symbol.
+  const char* keyColour = withSeries ? kKeyColour : kDataColour;
   double legendY = kBottom + 82;
-  DrawErrorBar(svg, kLeft + 10, legendY + 7, legendY - 11);
-  DrawMarker(svg, kLeft + 10, legendY - 2);
+  DrawErrorBar(svg, kLeft + 10, legendY + 7, legendY - 11, keyColour);
+  DrawMarker(svg, kLeft + 10, legendY - 2, keyColour);
   svg.Text(kLeft + 26, legendY + 3, "start",
            "measured rate with its exact " + level +
                " % interval (Clopper\xE2\x80\x93Pearson)");
   if (anyUpperBound) {
     legendY += 30;
-    DrawUpperBound(svg, kLeft + 10, legendY - 14);
+    DrawUpperBound(svg, kLeft + 10, legendY - 14, keyColour);
     svg.Text(kLeft + 26, legendY + 3, "start",
              "no errors counted: " + level + " % upper bound of the rate");
   }

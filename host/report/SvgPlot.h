@@ -16,6 +16,14 @@
 // lies) are left out; with none left the axes are drawn with a "no data"
 // note.
 //
+// Outer sweeps: when the points carry outer swept values, each combination
+// of them is a series of its own (in the order the points were measured)
+// with its own colour and marker, joined by its own line and drawn in a
+// <g class="series"> group. A legend right of the plot lists the series as
+// "x = 1" or "x = 1, y = 2" (one <g class="legend-entry"> each, at most 12,
+// saying how many more there are); past 8 series colours and markers
+// repeat, which the legend says too.
+//
 // How to call:
 //   std::string svg = zol::report::RenderErrorRateSvg(summary);
 //   zol::report::WriteSvgFile("out/BER1.svg", summary);  // atomic; throws

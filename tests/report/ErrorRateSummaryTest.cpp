@@ -233,6 +233,69 @@ TEST(ErrorRateTable, AlignsColumnsAndShowsBounds) {
   EXPECT_EQ(lines[3].find("0.000e+00"), std::string::npos);
 }
 
+/// r swept inside x and y; the last point lacks y.
+ErrorRateSummary NestedSummary() {
+  ErrorRateSummary summary;
+  summary.meterId = "BER1";
+  summary.sweptVariable = "r";
+  summary.AddPoint(100, 50, 5000, "enough errors", {{"x", 1}, {"y", -0.5}});
+  summary.AddPoint(250, 20, 5000, "enough errors", {{"x", 1}, {"y", -0.5}});
+  summary.AddPoint(100, 40, 5000, "", {{"x", 2}, {"y", -0.5}});
+  summary.AddPoint(100, 0, 5000, "", {{"x", 2}});
+  return summary;
+}
+
+TEST(ErrorRateCsv, LeadsWithOneColumnPerOuterVariable) {
+  const ErrorRateSummary summary = NestedSummary();
+  const auto records = ParseCsv(FormatCsv(summary));
+  ASSERT_EQ(records.size(), 5u);
+  EXPECT_EQ(records[0], (std::vector<std::string>{
+                            "x", "y", "swept_value", "errors", "samples",
+                            "rate", "ci_low", "ci_high", "stop_reason"}));
+  for (const auto& record : records) ASSERT_EQ(record.size(), 9u);
+  const std::vector<std::vector<std::string>> leading = {
+      {"1", "-0.5", "100", "50"},
+      {"1", "-0.5", "250", "20"},
+      {"2", "-0.5", "100", "40"},
+      {"2", "", "100", "0"}};
+  for (size_t i = 0; i < leading.size(); ++i)
+    EXPECT_EQ(std::vector<std::string>(records[i + 1].begin(),
+                                       records[i + 1].begin() + 4),
+              leading[i]);
+  // The rest of a row is what it is without outer variables.
+  EXPECT_EQ(Parse(records[1][5]), summary.points[0].rate);
+  EXPECT_EQ(records[1][8], "enough errors");
+}
+
+TEST(ErrorRateJson, NamesOuterVariablesOnlyWhenThereAreAny) {
+  const auto nested = nlohmann::json::parse(FormatJson(NestedSummary()));
+  EXPECT_EQ(nested["outer_variables"], (std::vector<std::string>{"x", "y"}));
+  const auto& points = nested["points"];
+  ASSERT_EQ(points.size(), 4u);
+  EXPECT_EQ(points[0]["outer"], nlohmann::json({{"x", 1.0}, {"y", -0.5}}));
+  EXPECT_EQ(points[2]["outer"], nlohmann::json({{"x", 2.0}, {"y", -0.5}}));
+  EXPECT_EQ(points[3]["outer"], nlohmann::json({{"x", 2.0}}));
+  EXPECT_EQ(points[2]["swept_value"], 100.0);
+  EXPECT_EQ(points[2]["errors"], 40);
+
+  const auto plain = nlohmann::json::parse(FormatJson(SmallSummary()));
+  EXPECT_FALSE(plain.contains("outer_variables"));
+  for (const auto& point : plain["points"])
+    EXPECT_FALSE(point.contains("outer"));
+}
+
+TEST(ErrorRateTable, ShowsOuterValuesFirst) {
+  const std::vector<std::string> lines =
+      Lines(FormatTextTable(NestedSummary()));
+  ASSERT_EQ(lines.size(), 6u);  // title, header, 4 points
+  EXPECT_EQ(lines[0],
+            "BER1: bit error rate against r for each x, y, 95% "
+            "Clopper-Pearson intervals");
+  EXPECT_EQ(lines[1].substr(0, 8), "x     y ");
+  EXPECT_EQ(lines[2].substr(0, 13), "1  -0.5  100 ");
+  EXPECT_EQ(lines[5].substr(0, 13), "2     -  100 ");
+}
+
 TEST(ErrorRateTable, ShowsControlCharactersAsQuestionMarks) {
   ErrorRateSummary summary;
   summary.meterId = "BER\x1b[2J";  // would clear the screen

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -352,6 +354,145 @@ TEST(SvgPlot, NamesCannotInjectMarkup) {
   for (const Element* text : root->All("text")) texts.insert(text->text);
   EXPECT_EQ(texts.count("frame error rate"), 1u);
   EXPECT_EQ(texts.count("a\"b' onload=\"x\xEF\xBF\xBD\xEF\xBF\xBD"), 1u);
+}
+
+/// `count` series of x = 1..count over r = 10, 20, 50, the rate falling
+/// with x, added r-major so that neighbouring points belong to different
+/// series.
+ErrorRateSummary SeriesSummary(int count) {
+  ErrorRateSummary summary = Summary("r");
+  for (double r : {10.0, 20.0, 50.0})
+    for (int x = 1; x <= count; ++x)
+      summary.AddPoint(r, static_cast<uint64_t>(std::llround(1000 / (r * x))),
+                       10000, "", {{"x", static_cast<double>(x)}});
+  return summary;
+}
+
+/// The texts of the legend entries, in order.
+std::vector<std::string> LegendTexts(const Element& root) {
+  std::vector<std::string> texts;
+  for (const Element* group : root.All("g"))
+    if (group->attributes.count("class") &&
+        group->attributes.at("class") == "legend-entry")
+      for (const Element* text : group->All("text"))
+        texts.push_back(text->text);
+  return texts;
+}
+
+std::vector<const Element*> SeriesGroups(const Element& root) {
+  std::vector<const Element*> groups;
+  for (const Element* group : root.All("g"))
+    if (group->attributes.count("class") &&
+        group->attributes.at("class") == "series")
+      groups.push_back(group);
+  return groups;
+}
+
+TEST(SvgPlot, DrawsOneSeriesPerCombinationOfOuterValues) {
+  struct Case {
+    const char* what;
+    ErrorRateSummary summary;
+    size_t series;
+    std::vector<std::string> legend;
+    bool repeatNote;       // "colours and markers repeat"
+    std::string moreNote;  // "and N more series", or empty
+  };
+  std::vector<Case> cases;
+  ErrorRateSummary plain = Summary("r");
+  for (double r : {10.0, 20.0}) plain.AddPoint(r, 5, 100);
+  cases.push_back({"no outer sweep", plain, 1, {}, false, ""});
+  cases.push_back(
+      {"two values", SeriesSummary(2), 2, {"x = 1", "x = 2"}, false, ""});
+  ErrorRateSummary two = Summary("r");
+  for (double y : {-0.5, 2.0})
+    for (double x : {1.0, 3.0})
+      for (double r : {10.0, 20.0})
+        two.AddPoint(r, 5, 100, "", {{"x", x}, {"y", y}});
+  cases.push_back({"two variables",
+                   two,
+                   4,
+                   {"x = 1, y = \xE2\x88\x92"
+                    "0.5",
+                    "x = 3, y = \xE2\x88\x92"
+                    "0.5",
+                    "x = 1, y = 2", "x = 3, y = 2"},
+                   false,
+                   ""});
+  std::vector<std::string> eight, ten, twelve;
+  for (int x = 1; x <= 12; ++x) {
+    const std::string label = "x = " + std::to_string(x);
+    if (x <= 8) eight.push_back(label);
+    if (x <= 10) ten.push_back(label);
+    twelve.push_back(label);
+  }
+  cases.push_back({"eight", SeriesSummary(8), 8, eight, false, ""});
+  cases.push_back({"ten", SeriesSummary(10), 10, ten, true, ""});
+  cases.push_back({"fifteen", SeriesSummary(15), 15, twelve, true,
+                   "and 3 more series, not listed"});
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto root = ParseSvg(RenderErrorRateSvg(c.summary));
+    ASSERT_TRUE(root);
+    EXPECT_EQ(LegendTexts(*root), c.legend);
+    const auto groups = SeriesGroups(*root);
+    EXPECT_EQ(groups.size(), c.series);
+    // One line per series through all of its points.
+    for (const Element* group : groups) {
+      const auto lines = group->All("polyline");
+      ASSERT_EQ(lines.size(), 1u);
+    }
+    std::string all;
+    for (const Element* text : root->All("text")) all += text->text + "\n";
+    EXPECT_EQ(all.find("markers repeat after 8") != std::string::npos,
+              c.repeatNote);
+    if (!c.moreNote.empty()) {
+      EXPECT_NE(all.find(c.moreNote), std::string::npos);
+    }
+    // Up to eight series, every one has its own colour.
+    std::set<std::string> colours;
+    for (const Element* group : groups)
+      colours.insert(group->All("polyline")[0]->attributes.at("stroke"));
+    EXPECT_EQ(colours.size(), std::min<size_t>(groups.size(), 8));
+    // Every mark stays inside the frame.
+    const Frame frame = PlotFrame(*root);
+    for (const Element* group : groups)
+      for (const Element* line : group->All("line")) {
+        EXPECT_TRUE(frame.Holds(line->Number("x1"), line->Number("y1")));
+        EXPECT_TRUE(frame.Holds(line->Number("x2"), line->Number("y2")));
+      }
+  }
+}
+
+TEST(SvgPlot, SeriesHoldOnlyTheirOwnPoints) {
+  // x = 1 measures 1e-1, x = 2 measures 1e-3 at every r: a series mixing
+  // them would zig-zag between the two rates.
+  ErrorRateSummary summary = Summary("r");
+  for (double r : {10.0, 20.0, 50.0}) {
+    summary.AddPoint(r, 1000, 10000, "", {{"x", 1}});
+    summary.AddPoint(r, 10, 10000, "", {{"x", 2}});
+  }
+  const auto root = ParseSvg(RenderErrorRateSvg(summary));
+  ASSERT_TRUE(root);
+  const auto groups = SeriesGroups(*root);
+  ASSERT_EQ(groups.size(), 2u);
+  std::vector<std::set<std::string>> heights(2);
+  for (size_t s = 0; s < 2; ++s) {
+    const std::string points =
+        groups[s]->All("polyline")[0]->attributes.at("points");
+    std::istringstream in(points);
+    std::vector<double> xs;
+    for (std::string pair; in >> pair;) {
+      xs.push_back(std::strtod(pair.c_str(), nullptr));
+      heights[s].insert(pair.substr(pair.find(',') + 1));
+    }
+    ASSERT_EQ(xs.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(xs.begin(), xs.end()));
+    EXPECT_EQ(heights[s].size(), 1u) << points;  // one rate, one height
+  }
+  // The higher rate is drawn higher (smaller y).
+  EXPECT_LT(std::strtod(heights[0].begin()->c_str(), nullptr),
+            std::strtod(heights[1].begin()->c_str(), nullptr));
 }
 
 }  // namespace
