@@ -18,29 +18,30 @@ int RunBlocks(bool records) {
       folder += (l ? L"\\" : L"") + r.categoryLevels[l];
     char nodes[32];
     std::snprintf(nodes, sizeof nodes, "%d in, %d out", r.inputs, r.outputs);
-    std::printf("%-3d %-12s %-42s %-13s %-7zu %s\n", ++i, Narrow(r.name).c_str(),
-                Narrow(folder).c_str(), nodes, r.params.size(),
-                Narrow(r.description).c_str());
+    std::printf("%-3d %-12s %-42s %-13s %-7zu %s\n", ++i,
+                Narrow(r.name).c_str(), Narrow(folder).c_str(), nodes,
+                r.params.size(), Narrow(r.description).c_str());
     if (records)
-      std::printf("    symbol %s  flags 0x%X  class flags %u  model class %d  "
-                  "data file %s  info id %d\n",
-                  Narrow(r.symbol).c_str(), r.recordFlags, r.classFlags,
-                  r.modelClass,
-                  r.dataFileType.empty() ? "-" : Narrow(r.dataFileType).c_str(),
-                  r.infoId);
+      std::printf(
+          "    symbol %s  flags 0x%X  class flags %u  model class %d  "
+          "data file %s  info id %d\n",
+          Narrow(r.symbol).c_str(), r.recordFlags, r.classFlags, r.modelClass,
+          r.dataFileType.empty() ? "-" : Narrow(r.dataFileType).c_str(),
+          r.infoId);
   }
   std::printf("%d blocks\n", i);
   return kExitOk;
 }
 
-CommandRegistrar s_blocks{{"blocks", 10, [](CLI::App& app) {
-  app.description("List the block catalogue in registration order");
-  auto records = std::make_shared<bool>(false);
-  app.add_flag("-r,--records", *records,
-               "Also show each record's symbol, flags, model class, "
-               "data-file type and info id");
-  return std::function<int()>([records] { return RunBlocks(*records); });
-}}};
+CommandRegistrar s_blocks{
+    {"blocks", 10, [](CLI::App& app) {
+       app.description("List the block catalogue in registration order");
+       auto records = std::make_shared<bool>(false);
+       app.add_flag("-r,--records", *records,
+                    "Also show each record's symbol, flags, model class, "
+                    "data-file type and info id");
+       return std::function<int()>([records] { return RunBlocks(*records); });
+     }}};
 
 }  // namespace
 }  // namespace zol::cli

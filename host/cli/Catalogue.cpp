@@ -40,18 +40,20 @@ size_t EditDistance(const std::wstring& a, const std::wstring& b) {
 }
 }  // namespace
 
-std::vector<std::wstring> CloseMatches(const std::wstring& name,
-                                       const std::vector<host::RecordView>& all) {
+std::vector<std::wstring> CloseMatches(
+    const std::wstring& name, const std::vector<host::RecordView>& all) {
   std::wstring key = Upper(name);
   std::vector<std::pair<size_t, std::wstring>> scored;
   for (const auto& r : all) {
     std::wstring n = Upper(r.name);
     size_t d = EditDistance(key, n);
     bool contains = key.size() >= 2 && n.find(key) != std::wstring::npos;
-    if (d <= 2 || contains) scored.emplace_back(contains ? std::min<size_t>(d, 1) : d, r.name);
+    if (d <= 2 || contains)
+      scored.emplace_back(contains ? std::min<size_t>(d, 1) : d, r.name);
   }
-  std::stable_sort(scored.begin(), scored.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(
+      scored.begin(), scored.end(),
+      [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<std::wstring> out;
   for (auto& [d, n] : scored) out.push_back(n);
   return out;

@@ -14,8 +14,8 @@ std::vector<host::RecordView> ReadCatalogue();
 
 /// Names close to `name` (edit distance, letter case ignored, or
 /// containing it), best first.
-std::vector<std::wstring> CloseMatches(const std::wstring& name,
-                                       const std::vector<host::RecordView>& all);
+std::vector<std::wstring> CloseMatches(
+    const std::wstring& name, const std::vector<host::RecordView>& all);
 
 std::string Narrow(const std::wstring& w);
 

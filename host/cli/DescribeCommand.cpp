@@ -32,8 +32,10 @@ const host::RecordView* Find(const std::vector<host::RecordView>& all,
 std::string Shown(const std::wstring& w) {
   std::string s = Narrow(w), out;
   for (char c : s) {
-    if (c == '\n') out += "\\n";
-    else out += c;
+    if (c == '\n')
+      out += "\\n";
+    else
+      out += c;
   }
   return out;
 }
@@ -53,12 +55,14 @@ int RunDescribe(const std::string& name) {
     std::fprintf(stderr, "\n(zolsim blocks lists them all)\n");
     return kExitUsage;
   }
-  std::printf("%s - %s\n", Narrow(r->name).c_str(), Narrow(r->description).c_str());
+  std::printf("%s - %s\n", Narrow(r->name).c_str(),
+              Narrow(r->description).c_str());
   std::printf("  category     %s\n", Narrow(r->CategoryPath()).c_str());
   std::printf("  symbol       %s\n", Narrow(r->symbol).c_str());
   std::printf("  vendor       %s\n", Narrow(r->vendor).c_str());
-  std::printf("  record flags 0x%X   class flags %u   model class %d   info id %d\n",
-              r->recordFlags, r->classFlags, r->modelClass, r->infoId);
+  std::printf(
+      "  record flags 0x%X   class flags %u   model class %d   info id %d\n",
+      r->recordFlags, r->classFlags, r->modelClass, r->infoId);
   std::printf("  data file    %s   operating points %d\n",
               r->dataFileType.empty() ? "-" : Narrow(r->dataFileType).c_str(),
               r->opPoints);
@@ -79,26 +83,30 @@ int RunDescribe(const std::string& name) {
 
   std::printf("\nNodes (%zu)\n", r->nodes.size());
   if (!r->nodes.empty())
-    std::printf("  %-2s %-22s %-6s %-8s %-7s %-5s %-4s %s\n", "#", "NAME", "KIND",
-                "DATA", "UNIT", "LINK", "ATTR", "DESCRIPTION");
+    std::printf("  %-2s %-22s %-6s %-8s %-7s %-5s %-4s %s\n", "#", "NAME",
+                "KIND", "DATA", "UNIT", "LINK", "ATTR", "DESCRIPTION");
   i = 0;
   for (const auto& n : r->nodes) {
     std::printf("  %-2d %-22s %-6s %-8s %-7s %-5d 0x%-2X %s\n", i++,
                 ("\"" + Narrow(n.name) + "\"").c_str(),
-                n.kind == 1 ? "input" : n.kind == 2 ? "output" : "?",
+                n.kind == 1   ? "input"
+                : n.kind == 2 ? "output"
+                              : "?",
                 host::DataTypeName(n.dataType), host::UnitKindName(n.unitKind),
                 n.linkGroup, n.attributes, Shown(n.description).c_str());
   }
   return kExitOk;
 }
 
-CommandRegistrar s_describe{{"describe", 20, [](CLI::App& app) {
-  app.description("Show one block's record, parameters (type, unit, default, "
-                  "choices) and nodes");
-  auto name = std::make_shared<std::string>();
-  app.add_option("BLOCK", *name, "Block name, e.g. BER")->required();
-  return std::function<int()>([name] { return RunDescribe(*name); });
-}}};
+CommandRegistrar s_describe{
+    {"describe", 20, [](CLI::App& app) {
+       app.description(
+           "Show one block's record, parameters (type, unit, default, "
+           "choices) and nodes");
+       auto name = std::make_shared<std::string>();
+       app.add_option("BLOCK", *name, "Block name, e.g. BER")->required();
+       return std::function<int()>([name] { return RunDescribe(*name); });
+     }}};
 
 }  // namespace
 }  // namespace zol::cli

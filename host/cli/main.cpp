@@ -26,8 +26,9 @@ int main(int argc, char** argv) {
   zol::common::SetPrintAssertions(true);
 
   auto commands = RegisteredCommands();
-  std::sort(commands.begin(), commands.end(),
-            [](const Command& a, const Command& b) { return a.order < b.order; });
+  std::sort(
+      commands.begin(), commands.end(),
+      [](const Command& a, const Command& b) { return a.order < b.order; });
   std::map<CLI::App*, std::function<int()>> runners;
   for (const Command& c : commands) {
     CLI::App* sub = app.add_subcommand(c.name);
@@ -42,9 +43,11 @@ int main(int argc, char** argv) {
   for (const Command& c : commands) known = known || c.name == argv[1];
   if (argv[1][0] != '-' && !known) {
     std::string names;
-    for (const Command& c : commands) names += (names.empty() ? "" : ", ") + c.name;
-    std::fprintf(stderr, "zolsim: no command \"%s\" (commands: %s; see zolsim --help)\n",
-                 argv[1], names.c_str());
+    for (const Command& c : commands)
+      names += (names.empty() ? "" : ", ") + c.name;
+    std::fprintf(
+        stderr, "zolsim: no command \"%s\" (commands: %s; see zolsim --help)\n",
+        argv[1], names.c_str());
     return kExitUsage;
   }
   try {

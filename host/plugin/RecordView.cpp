@@ -103,34 +103,48 @@ RecordView ReadRecord(IKElementRecord* rec) {
 
 const char* ParamTypeName(int32_t type) {
   switch (type) {
-    case 0: return "real";
-    case 1: return "complex";
-    case 2: return "integer";
-    case 3: return "expression";
-    case 4: return "identifier";
-    case 8: return "choice";
-    case 9: return "swept values";
-    case 10: return "file name";
-    default: return "other";
+    case 0:
+      return "real";
+    case 1:
+      return "complex";
+    case 2:
+      return "integer";
+    case 3:
+      return "expression";
+    case 4:
+      return "identifier";
+    case 8:
+      return "choice";
+    case 9:
+      return "swept values";
+    case 10:
+      return "file name";
+    default:
+      return "other";
   }
 }
 
 const char* UnitKindName(int32_t kind) {
   static const char* const kNames[] = {
-      "frequency", "capacitance", "inductance", "resistance", "conductance",
-      "length",    "temperature", "angle",      "time",       "voltage",
-      "current",   "power",       "power in dB", "power",     "dB",
+      "frequency", "capacitance", "inductance",  "resistance", "conductance",
+      "length",    "temperature", "angle",       "time",       "voltage",
+      "current",   "power",       "power in dB", "power",      "dB",
       "scalar",    "text"};
   return kind >= 0 && kind <= 16 ? kNames[kind] : "?";
 }
 
 const char* DataTypeName(int32_t type) {
   switch (type) {
-    case 0: return "any";
-    case 1: return "real";
-    case 2: return "digital";
-    case 3: return "complex";
-    default: return "other";
+    case 0:
+      return "any";
+    case 1:
+      return "real";
+    case 2:
+      return "digital";
+    case 3:
+      return "complex";
+    default:
+      return "other";
   }
 }
 

@@ -10,11 +10,47 @@
 namespace zol::catalogue {
 
 enum class Slot : int {
-  BFILE_SNK, BFILE_SRC, SRC_R, SRC_C, SRC_D, RND_D, DPULSE, SIN_C, SIN_R,
-  BER, SER, BER_EXT, SER_EXT, FER_EXT, SWEEP, BER_FL, FILE_SNK, FILE_SNK4,
-  IMPLS_C, IMPLS_R, MATLAB, MATLAB4, MATLAB_SRC, MATLAB_SRC4, PROPVIEW,
-  RND_C, RND_R, TPRPGSRC, TBPRPG, TFDBKCHK, TPROPFLTR, TPFGRD_RD, TPFGRD_BLD,
-  TGRAYCHK, TPPROPCHK, TREPPTRN, TINSERR, VIT_TST, TSIMTIME, TST2IN, TST1IN,
+  BFILE_SNK,
+  BFILE_SRC,
+  SRC_R,
+  SRC_C,
+  SRC_D,
+  RND_D,
+  DPULSE,
+  SIN_C,
+  SIN_R,
+  BER,
+  SER,
+  BER_EXT,
+  SER_EXT,
+  FER_EXT,
+  SWEEP,
+  BER_FL,
+  FILE_SNK,
+  FILE_SNK4,
+  IMPLS_C,
+  IMPLS_R,
+  MATLAB,
+  MATLAB4,
+  MATLAB_SRC,
+  MATLAB_SRC4,
+  PROPVIEW,
+  RND_C,
+  RND_R,
+  TPRPGSRC,
+  TBPRPG,
+  TFDBKCHK,
+  TPROPFLTR,
+  TPFGRD_RD,
+  TPFGRD_BLD,
+  TGRAYCHK,
+  TPPROPCHK,
+  TREPPTRN,
+  TINSERR,
+  VIT_TST,
+  TSIMTIME,
+  TST2IN,
+  TST1IN,
   Count
 };
 
@@ -31,6 +67,6 @@ constexpr int kLibraryObjectsPriority = Priority(Slot::Count, Part::Record);
 }  // namespace zol::catalogue
 
 #define ZOL_INIT_PRIORITY(n) __attribute__((init_priority(n)))
-#define ZOL_INIT_ORDER(block, part)                                 \
-  ZOL_INIT_PRIORITY(::zol::catalogue::Priority(                     \
-      ::zol::catalogue::Slot::block, ::zol::catalogue::Part::part))
+#define ZOL_INIT_ORDER(block, part)                                           \
+  ZOL_INIT_PRIORITY(::zol::catalogue::Priority(::zol::catalogue::Slot::block, \
+                                               ::zol::catalogue::Part::part))

@@ -229,7 +229,8 @@ IUnknown* GetFactory(const char* interfaceName) {
     return nullptr;
   }
   using Fn = HRESULT (*)(IUnknown**);
-  auto fn = reinterpret_cast<Fn>(platform::BindEntryPoint(lib, entry.c_str(), 4));
+  auto fn =
+      reinterpret_cast<Fn>(platform::BindEntryPoint(lib, entry.c_str(), 4));
   if (!fn) {
     ErrorBox(Widen("Unable to bind to " + entry + " in " + kCommonLibrary),
              L"Initialization Error");

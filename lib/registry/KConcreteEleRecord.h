@@ -37,12 +37,12 @@ class KConcreteEleRecord : public KElementRecord {
   static const KOpPointEntry s_opPoints[];
   static const int32_t s_infoId;
 
-  KConcreteEleRecord(int32_t nodeCount, int32_t numbParams,
-                     uint32_t classFlags, const wchar_t* categoryPath,
-                     const wchar_t* symbol, const wchar_t* description,
-                     const wchar_t* vendor, int32_t modelClass,
-                     uint32_t recordFlags, int32_t numbBranches,
-                     int32_t auxCount, const wchar_t* dataFileType)
+  KConcreteEleRecord(int32_t nodeCount, int32_t numbParams, uint32_t classFlags,
+                     const wchar_t* categoryPath, const wchar_t* symbol,
+                     const wchar_t* description, const wchar_t* vendor,
+                     int32_t modelClass, uint32_t recordFlags,
+                     int32_t numbBranches, int32_t auxCount,
+                     const wchar_t* dataFileType)
       : KElementRecord(categoryPath, modelClass, recordFlags, dataFileType),
         m_description(description),
         m_symbol(symbol),
@@ -91,16 +91,31 @@ class KConcreteEleRecord : public KElementRecord {
     }
   }
 
-  HRESULT GetClassFlags(uint32_t* out) override { *out = m_classFlags; return S_OK; }
-  HRESULT GetNumNodes(int32_t* out) override { *out = m_nodeCount; return S_OK; }
-  HRESULT GetSymbol(const wchar_t** out) override { *out = m_symbol; return S_OK; }
-  HRESULT GetDescription(const wchar_t** out) override { *out = m_description; return S_OK; }
+  HRESULT GetClassFlags(uint32_t* out) override {
+    *out = m_classFlags;
+    return S_OK;
+  }
+  HRESULT GetNumNodes(int32_t* out) override {
+    *out = m_nodeCount;
+    return S_OK;
+  }
+  HRESULT GetSymbol(const wchar_t** out) override {
+    *out = m_symbol;
+    return S_OK;
+  }
+  HRESULT GetDescription(const wchar_t** out) override {
+    *out = m_description;
+    return S_OK;
+  }
   HRESULT GetInfoId(const wchar_t** text, int32_t* id) override {
     *text = nullptr;
     *id = s_infoId;
     return S_OK;
   }
-  HRESULT GetNumParams(int32_t* out) override { *out = m_numbParams; return S_OK; }
+  HRESULT GetNumParams(int32_t* out) override {
+    *out = m_numbParams;
+    return S_OK;
+  }
   HRESULT GetParamDef(int32_t p, IKParamDef** out) override {
     if (p < 0 || p >= m_numbParams) {
       ZOL_REPORT_PF("p>=0 && p<numbParams");
@@ -109,15 +124,25 @@ class KConcreteEleRecord : public KElementRecord {
     *out = const_cast<KParamDef*>(&s_params[p]);
     return S_OK;
   }
-  HRESULT GetNumBranches(int32_t* out) override { *out = m_numbBranches; return S_OK; }
+  HRESULT GetNumBranches(int32_t* out) override {
+    *out = m_numbBranches;
+    return S_OK;
+  }
   HRESULT GetBranch(int32_t b, const wchar_t** out) override {
     if (b < 0) b = -b;
-    if (!(b > 0 && b <= m_numbBranches)) ZOL_REPORT_PF("b>0 && b<=numbBranches");
+    if (!(b > 0 && b <= m_numbBranches))
+      ZOL_REPORT_PF("b>0 && b<=numbBranches");
     *out = nullptr;  // no block of this library has branches
     return S_OK;
   }
-  HRESULT GetAuxCount(int32_t* out) override { *out = m_auxCount; return S_OK; }
-  HRESULT GetVendor(const wchar_t** out) override { *out = m_vendor; return S_OK; }
+  HRESULT GetAuxCount(int32_t* out) override {
+    *out = m_auxCount;
+    return S_OK;
+  }
+  HRESULT GetVendor(const wchar_t** out) override {
+    *out = m_vendor;
+    return S_OK;
+  }
   const KOpPointEntry* GetOpPointTable() override { return s_opPoints; }
 
  private:

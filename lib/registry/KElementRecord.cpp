@@ -27,9 +27,12 @@ bool CompanionStandsFor(int index, REFIID iid) {
       for (const GUID& g : kCompanion0Iids)
         if (g == iid) return true;
       return false;
-    case 1: return iid == IID_IKSpecifyPropertyPages;
-    case 2: return iid == kCompanion2Iid;
-    default: return iid == kCompanion3Iid;
+    case 1:
+      return iid == IID_IKSpecifyPropertyPages;
+    case 2:
+      return iid == kCompanion2Iid;
+    default:
+      return iid == kCompanion3Iid;
   }
 }
 
@@ -169,8 +172,8 @@ HRESULT KElementRecord::GetCompanionObject(IUnknown** out) {
   *out = nullptr;
   if (!m_companions[2]) return S_OK;
   IKElementRecord3* target = nullptr;
-  HRESULT hr = m_companions[2]->QueryInterface(kCompanion2Iid,
-                                               reinterpret_cast<void**>(&target));
+  HRESULT hr = m_companions[2]->QueryInterface(
+      kCompanion2Iid, reinterpret_cast<void**>(&target));
   if (FAILED(hr) || !target) return hr;
   // Slot 3 of the companion's interface takes the same out-argument.
   struct Forward : IUnknown {
@@ -229,7 +232,8 @@ void KElementRecord::BuildOpPoints() {
       rec3->GetOpPointFlags(i, &flags);
       uint32_t taken = flags | KOpPointEntry::kTakenOver;
       if (prefix.empty()) {
-        entriesTaken.push_back({name, value, taken});  // the other's static text
+        entriesTaken.push_back(
+            {name, value, taken});  // the other's static text
         continue;
       }
       std::wstring full = name ? name : L"";
@@ -237,7 +241,8 @@ void KElementRecord::BuildOpPoints() {
       full = prefix + L"." + full;
       auto owned = std::make_unique<wchar_t[]>(full.size() + 1);
       std::wmemcpy(owned.get(), full.c_str(), full.size() + 1);
-      entriesTaken.push_back({owned.get(), value, taken | KOpPointEntry::kOwnedName});
+      entriesTaken.push_back(
+          {owned.get(), value, taken | KOpPointEntry::kOwnedName});
       m_ownedNames.push_back(std::move(owned));
     }
   }

@@ -1,4 +1,5 @@
-//===- KElementRecord.h - The block-independent part of a record -*- C++ -*-===//
+//===- KElementRecord.h - The block-independent part of a record -*- C++
+//-*-===//
 //
 // A record names a block and its place in the host's element tree,
 // describes its parameters and nodes and creates its instances. Records are
@@ -54,8 +55,8 @@ class KElementRecord : public IKElementRecord3 {
   HRESULT GetOpPointName(int32_t op, const wchar_t** out) override;
   HRESULT GetOpPointValue(int32_t op, uint32_t* out) override;
   HRESULT GetOpPointFlags(int32_t op, uint32_t* out) override;
-  virtual ~KElementRecord();                              // 32
-  virtual const KOpPointEntry* GetOpPointTable() = 0;     // 33
+  virtual ~KElementRecord();                           // 32
+  virtual const KOpPointEntry* GetOpPointTable() = 0;  // 33
 
   /// Companion objects that answer further interfaces (statics, not owned).
   void SetCompanion(int index, IUnknown* companion);

@@ -12,7 +12,9 @@ class KNodeDefRec : public IKNodeDef {
               int32_t dataType, int32_t unitKind, int32_t linkGroup,
               uint32_t attributes);
   /// The entry that ends every node table (not counted, not reachable).
-  static KNodeDefRec Terminator() { return KNodeDefRec(L"", L"", 0, 0, 0, 0, 0); }
+  static KNodeDefRec Terminator() {
+    return KNodeDefRec(L"", L"", 0, 0, 0, 0, 0);
+  }
 
   HRESULT QueryInterface(REFIID iid, void** out) override;
   ULONG AddRef() override { return 2; }

@@ -31,15 +31,39 @@ class KParamDef : public IKParamDef {
   HRESULT QueryInterface(REFIID iid, void** out) override;
   ULONG AddRef() override { return 2; }
   ULONG Release() override { return 1; }
-  HRESULT GetName(const wchar_t** out) override { *out = m_name; return S_OK; }
-  HRESULT GetDefault(const wchar_t** out) override { *out = m_defaultText; return S_OK; }
-  HRESULT GetDescription(const wchar_t** out) override { *out = m_description; return S_OK; }
-  HRESULT GetUnitKind(int32_t* out) override { *out = m_unitKind; return S_OK; }
-  HRESULT GetType(int32_t* out) override { *out = m_type; return S_OK; }
-  HRESULT GetAttributes(uint32_t* out) override { *out = m_attributes; return S_OK; }
-  HRESULT SetAttributes(uint32_t a) override { m_attributes = a; return S_OK; }
+  HRESULT GetName(const wchar_t** out) override {
+    *out = m_name;
+    return S_OK;
+  }
+  HRESULT GetDefault(const wchar_t** out) override {
+    *out = m_defaultText;
+    return S_OK;
+  }
+  HRESULT GetDescription(const wchar_t** out) override {
+    *out = m_description;
+    return S_OK;
+  }
+  HRESULT GetUnitKind(int32_t* out) override {
+    *out = m_unitKind;
+    return S_OK;
+  }
+  HRESULT GetType(int32_t* out) override {
+    *out = m_type;
+    return S_OK;
+  }
+  HRESULT GetAttributes(uint32_t* out) override {
+    *out = m_attributes;
+    return S_OK;
+  }
+  HRESULT SetAttributes(uint32_t a) override {
+    m_attributes = a;
+    return S_OK;
+  }
   HRESULT Reserved10(void*) override { return E_FAIL; }
-  HRESULT GetEnumCount(int32_t* out) override { *out = m_enumCount; return S_OK; }
+  HRESULT GetEnumCount(int32_t* out) override {
+    *out = m_enumCount;
+    return S_OK;
+  }
   HRESULT GetEnumText(int32_t index, const wchar_t** out) override;
   /// Not part of the COM contract: replaces the type, returns the new one.
   virtual int32_t SetType(int32_t type) { return m_type = type; }

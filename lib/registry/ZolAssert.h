@@ -10,11 +10,11 @@
 #include "registry/HostBinding.h"
 
 /// Reports `cond` (its source text is the expression) when it is false.
-#define ZOL_ASSERT_PF(cond)                                                  \
-  ((cond) ? (void)0                                                          \
+#define ZOL_ASSERT_PF(cond) \
+  ((cond) ? (void)0         \
           : ::zol::host::ReportAssertion(#cond, __FILE__, __LINE__, "PF"))
-#define ZOL_ASSERT_CF(cond)                                                  \
-  ((cond) ? (void)0                                                          \
+#define ZOL_ASSERT_CF(cond) \
+  ((cond) ? (void)0         \
           : ::zol::host::ReportAssertion(#cond, __FILE__, __LINE__, "CF"))
 
 /// Reports a fixed expression text, for checks whose quoted text differs

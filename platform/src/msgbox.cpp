@@ -1,10 +1,10 @@
 //===- msgbox.cpp - Message boxes on a terminal ---------------------------===//
 #include "zol/platform/msgbox.h"
 
+#include <strings.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "zol/platform/text.h"
 
@@ -15,11 +15,16 @@ int g_answerOverride = 0;
 
 const char* IconWord(uint32_t style) {
   switch (style & 0xF0) {
-    case MB_ICONERROR: return "error";
-    case MB_ICONQUESTION: return "question";
-    case MB_ICONWARNING: return "warning";
-    case MB_ICONINFORMATION: return "information";
-    default: return "message";
+    case MB_ICONERROR:
+      return "error";
+    case MB_ICONQUESTION:
+      return "question";
+    case MB_ICONWARNING:
+      return "warning";
+    case MB_ICONINFORMATION:
+      return "information";
+    default:
+      return "message";
   }
 }
 

@@ -39,8 +39,11 @@ std::wstring FromUtf8(const std::string& s) {
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
     auto b = static_cast<unsigned char>(s[i]);
-    int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2
-                              : (b >> 3) == 30 ? 3 : -1;
+    int extra = b < 0x80         ? 0
+                : (b >> 5) == 6  ? 1
+                : (b >> 4) == 14 ? 2
+                : (b >> 3) == 30 ? 3
+                                 : -1;
     if (extra < 0 || i + static_cast<size_t>(extra) >= s.size()) {
       out += L'\xFFFD';
       ++i;
@@ -50,7 +53,10 @@ std::wstring FromUtf8(const std::string& s) {
     bool ok = true;
     for (int k = 1; k <= extra; ++k) {
       auto n = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-      if ((n & 0xC0) != 0x80) { ok = false; break; }
+      if ((n & 0xC0) != 0x80) {
+        ok = false;
+        break;
+      }
       c = (c << 6) | (n & 0x3F);
     }
     if (!ok) {

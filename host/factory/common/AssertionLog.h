@@ -1,4 +1,5 @@
-//===- AssertionLog.h - Assertions recorded by the common object -*- C++ -*-===//
+//===- AssertionLog.h - Assertions recorded by the common object -*- C++
+//-*-===//
 #pragma once
 
 #include <string>

@@ -55,16 +55,19 @@ class CommonObject final : public IZolCommon {
 
 #define ZOL_NOT_USED(n) \
   HRESULT Reserved##n() override { return E_NOTIMPL; }
-  ZOL_NOT_USED(6) ZOL_NOT_USED(7) ZOL_NOT_USED(8) ZOL_NOT_USED(9)
-  ZOL_NOT_USED(10) ZOL_NOT_USED(11) ZOL_NOT_USED(12) ZOL_NOT_USED(13)
-  ZOL_NOT_USED(14) ZOL_NOT_USED(15) ZOL_NOT_USED(16) ZOL_NOT_USED(17)
-  ZOL_NOT_USED(18) ZOL_NOT_USED(19) ZOL_NOT_USED(20) ZOL_NOT_USED(21)
-  ZOL_NOT_USED(22) ZOL_NOT_USED(23) ZOL_NOT_USED(24) ZOL_NOT_USED(25)
-  ZOL_NOT_USED(26) ZOL_NOT_USED(27) ZOL_NOT_USED(28) ZOL_NOT_USED(29)
-  ZOL_NOT_USED(30) ZOL_NOT_USED(31)
+  ZOL_NOT_USED(6)
+  ZOL_NOT_USED(7) ZOL_NOT_USED(8) ZOL_NOT_USED(9) ZOL_NOT_USED(10)
+      ZOL_NOT_USED(11) ZOL_NOT_USED(12) ZOL_NOT_USED(13) ZOL_NOT_USED(14)
+          ZOL_NOT_USED(15) ZOL_NOT_USED(16) ZOL_NOT_USED(17) ZOL_NOT_USED(18)
+              ZOL_NOT_USED(19) ZOL_NOT_USED(20) ZOL_NOT_USED(21)
+                  ZOL_NOT_USED(22) ZOL_NOT_USED(23) ZOL_NOT_USED(24)
+                      ZOL_NOT_USED(25) ZOL_NOT_USED(26) ZOL_NOT_USED(27)
+                          ZOL_NOT_USED(28) ZOL_NOT_USED(29) ZOL_NOT_USED(30)
+                              ZOL_NOT_USED(31)
 #undef ZOL_NOT_USED
 
-  HRESULT GetDefaultPath(const char** path) override {
+                                  HRESULT
+      GetDefaultPath(const char** path) override {
     if (!path) return E_POINTER;
     State& s = Shared();
     std::lock_guard lock(s.mutex);

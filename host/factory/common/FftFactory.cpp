@@ -16,7 +16,6 @@
 
 namespace {
 
-
 class Fft final : public IKFFT1D_CmplxCmplx {
  public:
   ~Fft() {
@@ -47,10 +46,13 @@ class Fft final : public IKFFT1D_CmplxCmplx {
     if (!in || !out) return E_POINTER;
     if (n < 1) return E_INVALIDARG;
     auto& plans = PlansFor(n);
-    auto* i = reinterpret_cast<fftw_complex*>(const_cast<std::complex<double>*>(in));
+    auto* i =
+        reinterpret_cast<fftw_complex*>(const_cast<std::complex<double>*>(in));
     auto* o = reinterpret_cast<fftw_complex*>(out);
-    if (in == out) fftw_execute_dft(plans.second, o, o);
-    else fftw_execute_dft(plans.first, i, o);
+    if (in == out)
+      fftw_execute_dft(plans.second, o, o);
+    else
+      fftw_execute_dft(plans.first, i, o);
     return S_OK;
   }
 
@@ -67,7 +69,8 @@ class Fft final : public IKFFT1D_CmplxCmplx {
     fftw_plan inPlace = fftw_plan_dft_1d(n, a, a, FFTW_FORWARD, flags);
     fftw_free(a);
     fftw_free(b);
-    return m_plans.emplace(n, std::make_pair(outOfPlace, inPlace)).first->second;
+    return m_plans.emplace(n, std::make_pair(outOfPlace, inPlace))
+        .first->second;
   }
 
   ULONG m_refs = 0;

@@ -103,7 +103,8 @@ class ProjectDocument final : public IKProjectDoc {
   ULONG AddRef() override { return 2; }
   ULONG Release() override { return 1; }
 
-  HRESULT CreateDataFile(const wchar_t* name, int32_t type, IUnknown** doc) override {
+  HRESULT CreateDataFile(const wchar_t* name, int32_t type,
+                         IUnknown** doc) override {
     if (!name || !doc) return E_POINTER;
     *doc = nullptr;
     if (type != kProjectTextDataFile || !ValidName(name)) return E_FAIL;
@@ -130,14 +131,16 @@ class ProjectDocument final : public IKProjectDoc {
     auto names = Names();
     if (index < 0 || index >= static_cast<int32_t>(names.size())) return E_FAIL;
     const std::wstring& n = names[static_cast<size_t>(index)];
-    size_t len = std::min(n.size(), static_cast<size_t>(kProjectNameBuffer - 1));
+    size_t len =
+        std::min(n.size(), static_cast<size_t>(kProjectNameBuffer - 1));
     std::copy_n(n.c_str(), len, buffer);
     buffer[len] = L'\0';
     return S_OK;
   }
   HRESULT GetDataFileType(int32_t index, int32_t* type) override {
     if (!type) return E_POINTER;
-    if (index < 0 || index >= static_cast<int32_t>(Names().size())) return E_FAIL;
+    if (index < 0 || index >= static_cast<int32_t>(Names().size()))
+      return E_FAIL;
     *type = kProjectTextDataFile;
     return S_OK;
   }

@@ -75,8 +75,10 @@ bool GuidFromString(const std::string& text, GUID& out);
 
 }  // namespace zol
 
-constexpr GUID IID_IUnknown = zol::MakeGuid("{00000000-0000-0000-C000-000000000046}");
-constexpr GUID IID_IClassFactory = zol::MakeGuid("{00000001-0000-0000-C000-000000000046}");
+constexpr GUID IID_IUnknown =
+    zol::MakeGuid("{00000000-0000-0000-C000-000000000046}");
+constexpr GUID IID_IClassFactory =
+    zol::MakeGuid("{00000001-0000-0000-C000-000000000046}");
 
 /// The root of every host-facing interface; slots 0, 1, 2.
 struct IUnknown {
