@@ -8,6 +8,7 @@
 
 #include "cli/Commands.h"
 #include "cli/RunSupport.h"
+#include "cli/ScaleOutOptions.h"
 #include "report/ErrorRateReport.h"
 
 namespace zol::cli {
@@ -17,6 +18,7 @@ struct RunArgs {
   std::string diagram, out, project;
   std::vector<std::string> sets;
   uint64_t maxPasses = 0;
+  parallel::ScaleOutRequest scaleOut;
 };
 
 std::string Engineering(double v, const char* unit) {
@@ -32,6 +34,7 @@ std::string Engineering(double v, const char* unit) {
 }
 
 void PrintProgress(const engine::Progress& p) {
+  if (p.workers > 0) return PrintPoolProgress(p);
   double rate =
       p.elapsed > 0 ? static_cast<double>(p.runSamples) / p.elapsed : 0;
   char time[32] = "";
@@ -158,6 +161,9 @@ int RunDiagram(const RunArgs& a) {
   if (l.exitCode) return l.exitCode;
   o.projectFolder = l.projectFolder;
   o.maxPassesPerPoint = a.maxPasses;
+  if (int rc = ApplyScaleOut(a.scaleOut, a.diagram, a.sets, a.out,
+                             *l.diagram, o))
+    return rc;
   bool progress = isatty(STDERR_FILENO);
   bool progressShown = false;
   auto clearProgress = [&] {
@@ -243,6 +249,7 @@ CommandRegistrar s_run{
        app.add_option(
            "--max-passes", a->maxPasses,
            "End each sweep point after this many passes (0: no limit)");
+       AddScaleOutOptions(app, a->scaleOut);
        return std::function<int()>([a] { return RunDiagram(*a); });
      }}};
 

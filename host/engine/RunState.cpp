@@ -1005,9 +1005,15 @@ RunResult RunState::Execute(bool passes) {
       ClearPropertyLists();
       Propagate("start");
       for (int k = 0; k < m_points; ++k) {
+        if (m_options.runPoint &&
+            !m_options.runPoint({k, m_points, &m_registers}))
+          continue;
         bool more = RunSweepPoint(k);
         ReportProgress(true);
         m_doneSamples += PointSamples();
+        if (m_options.onPointDone)
+          m_options.onPointDone(
+              {k, more, m_pointPasses, PointSamples(), &m_registers});
         if (!more) break;
       }
     }
