@@ -82,9 +82,9 @@ class RunState final : public IKSysSimulator, RunOwned {
   ZOL_SIM_RESERVED(22)
   ZOL_SIM_RESERVED(23)
   ZOL_SIM_RESERVED(24)
-  ZOL_SIM_RESERVED(25) ZOL_SIM_RESERVED(26) ZOL_SIM_RESERVED(27)
-      ZOL_SIM_RESERVED(28) ZOL_SIM_RESERVED(29) ZOL_SIM_RESERVED(30)
-          ZOL_SIM_RESERVED(31) HRESULT
+  ZOL_SIM_RESERVED(25)
+  ZOL_SIM_RESERVED(26) ZOL_SIM_RESERVED(27) ZOL_SIM_RESERVED(28)
+      ZOL_SIM_RESERVED(29) ZOL_SIM_RESERVED(30) ZOL_SIM_RESERVED(31) HRESULT
       GetPropagationMode(int32_t* mode) override;
   HRESULT GetRFMode(int32_t* mode) override;
   ZOL_SIM_RESERVED(34)
@@ -173,6 +173,12 @@ class RunState final : public IKSysSimulator, RunOwned {
 
   // Clean-up (RunStateCleanup.cpp).
   void CleanupAll();
+
+  // Results (RunStateResults.cpp).
+  /// Whether RunOptions::interrupt asks the run to end.
+  bool InterruptRequested() const;
+  /// Hands the point's record to RunOptions::onPointDone.
+  void PointDone(int point, bool interrupted);
 
   HRESULT OpenQueue(const char* name, IKSysDataPipe** pipe, int role);
 
