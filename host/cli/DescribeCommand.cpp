@@ -57,6 +57,9 @@ int RunDescribe(const std::string& name) {
   }
   std::printf("%s - %s\n", Narrow(r->name).c_str(),
               Narrow(r->description).c_str());
+  if (!r->available)
+    std::printf("  status       %s: diagrams cannot use it yet\n",
+                host::kNotAvailable);
   std::printf("  category     %s\n", Narrow(r->CategoryPath()).c_str());
   std::printf("  symbol       %s\n", Narrow(r->symbol).c_str());
   std::printf("  vendor       %s\n", Narrow(r->vendor).c_str());
