@@ -15,11 +15,14 @@ void GuardWindowBlock::ReadWindow() {
 bool GuardWindowBlock::DoForward() {
   KPropertySet set;
   if (!MergeInputs(set, Resolver())) return false;
-  ReadWindow();
+  // Locals: the members belong to the run, which a propagation after its
+  // start must not change.
+  const double past = GetParamInt(kPast, kNotGivenInt);
+  const double present = GetParamInt(kPresent, kNotGivenInt);
+  const double future = GetParamInt(kFuture, kNotGivenInt);
   double scale = GetParamReal(kTimeScale, kNotGiven);
   if (scale == kNotGiven)
-    scale = m_present < 1 ? m_past + m_future + 1.0
-                          : static_cast<double>(m_past) + m_future + m_present;
+    scale = present < 1 ? past + future + 1.0 : past + future + present;
   ResampleDataStream(scale);
   WriteOutputs(set);
   return true;
