@@ -53,6 +53,7 @@ RunResult RunState::Execute(bool passes) {
       Call(*b, b->model->Initialize(nullptr, &b->paramList, &b->element),
            "Initialize");
     BuildSweeps();
+    FindSweepDependentNames();
     // Every sweep point's parameters must evaluate before anything runs.
     for (int k = 0; k < m_points; ++k) EvaluateParameters(k, false);
     m_result.sweepPoints = m_points;

@@ -81,8 +81,9 @@ std::string RegisterCsv(const RegisterData& r) {
           sweepNames.end())
         sweepNames.push_back(n);
     for (const auto& [n, v] : s.named) {
+      const std::string& name = n;  // a lambda cannot capture a binding
       auto it = std::find_if(named.begin(), named.end(),
-                             [&](const auto& e) { return e.first == n; });
+                             [&](const auto& e) { return e.first == name; });
       if (it == named.end())
         named.emplace_back(n, v.size());
       else
