@@ -180,6 +180,12 @@ class RunState final : public IKSysSimulator, RunOwned {
   // Clean-up (RunStateCleanup.cpp).
   void CleanupAll();
 
+  // Results (RunStateResults.cpp).
+  /// Whether RunOptions::interrupt asks the run to end.
+  bool InterruptRequested() const;
+  /// Hands the point's record to RunOptions::onPointDone.
+  void PointDone(int point, bool interrupted);
+
   HRESULT OpenQueue(const char* name, IKSysDataPipe** pipe, int role);
 
   const diagram::Diagram& m_d;
