@@ -156,6 +156,7 @@ void Encode(ByteWriter& w, const PointRecord& p) {
   w.U64(p.samples);
   Encode(w, p.events);
   Encode(w, p.registers);
+  Encode(w, p.connections);
 }
 
 void Decode(ByteReader& r, PointRecord& p) {
@@ -165,6 +166,7 @@ void Decode(ByteReader& r, PointRecord& p) {
   p.samples = r.U64();
   Decode(r, p.events);
   Decode(r, p.registers);
+  Decode(r, p.connections);
 }
 
 void Encode(ByteWriter& w, const WorkerEnd& e) {
@@ -178,6 +180,8 @@ void Encode(ByteWriter& w, const WorkerEnd& e) {
   Encode(w, e.registers);
   Encode(w, e.connections);
   w.Str(e.problem);
+  w.U64(e.filesWritten.size());
+  for (const auto& f : e.filesWritten) w.Str(f);
 }
 
 void Decode(ByteReader& r, WorkerEnd& e) {
@@ -194,6 +198,8 @@ void Decode(ByteReader& r, WorkerEnd& e) {
   Decode(r, e.registers);
   Decode(r, e.connections);
   e.problem = r.Str();
+  e.filesWritten.resize(r.Count(8));
+  for (auto& f : e.filesWritten) f = r.Str();
 }
 
 void Encode(ByteWriter& w, const SweepRecords& s) {

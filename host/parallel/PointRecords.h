@@ -34,6 +34,8 @@ struct PointRecord {
   /// Every register the worker had open, each with this point's data set
   /// when it wrote one.
   std::vector<engine::RegisterData> registers;
+  /// The property lists as the point's propagation left them.
+  std::vector<engine::ConnectionProperties> connections;
 };
 
 /// How one worker's run ended.

@@ -45,10 +45,19 @@ DistributedRun RunPool(const PoolPlan& plan, const diagram::Diagram& d,
   WorkerPool pool(d, o, plan.jobs, plan.selection);
   engine::RunResult shown;
   size_t shownEvents = 0;
-  PoolOutcome po = pool.Run([&](const std::vector<OutputEvent>& events) {
-    Replay(events, o, shown);
-    shownEvents += events.size();
-  });
+  PoolOutcome po = pool.Run(
+      [&](const std::vector<OutputEvent>& events) {
+        Replay(events, o, shown);
+        shownEvents += events.size();
+      },
+      [&](const PointRecord& p) {
+        if (!o.onPointDone) return;
+        engine::PointRecord r;
+        r.point = p.point;
+        r.registers = p.registers;
+        r.connections = p.connections;
+        o.onPointDone(r);
+      });
   if (!po.selectionError.empty())
     return Refused(RunStatus::DiagramError, po.selectionError);
 
@@ -74,10 +83,12 @@ DistributedRun RunPool(const PoolPlan& plan, const diagram::Diagram& d,
     out.result.status = RunStatus::Failed;
     out.result.error = Join(po.deadWorkers) + notRun;
   } else if (po.interrupted) {
-    out.result.status = RunStatus::Failed;
-    out.result.error = "interrupted: " + std::to_string(a.included.size()) +
-                       " of " + std::to_string(po.selected.size()) +
-                       " sweep points finished" + notRun;
+    out.result.status = RunStatus::Interrupted;
+    if (!a.missing.empty()) {
+      engine::Message m{"", true,
+                        "sweep points not run: " + PointListText(a.missing)};
+      Replay({{true, "", m}}, o, out.result);
+    }
   } else if (!a.missing.empty()) {
     out.result.status = RunStatus::Failed;
     out.result.error = "no result for" + notRun.substr(1);

@@ -2,6 +2,7 @@
 #include "parallel/SweepAssembly.h"
 
 #include <algorithm>
+#include <climits>
 #include <map>
 
 namespace zol::parallel {
@@ -77,6 +78,23 @@ Assembly Assemble(const SweepRecords& records,
     a.run.connections = records.ends.front().connections;
   }
   result.passes = passes;
+  result.finishedPoints =
+      static_cast<int>(a.included.size()) - (partial ? 1 : 0);
+  // Files the blocks wrote: the workers' lists, by the first point each ran.
+  std::vector<const WorkerEnd*> byPoint;
+  for (const auto& e : records.ends) byPoint.push_back(&e);
+  auto firstPoint = [](const WorkerEnd* e) {
+    return e->pointsRun.empty() ? INT_MAX : e->pointsRun.front();
+  };
+  std::stable_sort(byPoint.begin(), byPoint.end(),
+                   [&](const WorkerEnd* x, const WorkerEnd* y) {
+                     return firstPoint(x) < firstPoint(y);
+                   });
+  for (const WorkerEnd* e : byPoint)
+    for (const auto& f : e->filesWritten)
+      if (std::find(result.filesWritten.begin(), result.filesWritten.end(),
+                    f) == result.filesWritten.end())
+        result.filesWritten.push_back(f);
 
   // Registers: in the order the last worker opened them, then any that
   // only other points opened; one data set per point.

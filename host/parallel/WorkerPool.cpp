@@ -32,9 +32,6 @@ struct SharedCounters {
 };
 static_assert(std::atomic<int>::is_always_lock_free);
 
-volatile sig_atomic_t g_interrupted = 0;
-void OnInterrupt(int) { g_interrupted = 1; }
-
 void WriteAll(int fd, const std::string& bytes) {
   size_t at = 0;
   while (at < bytes.size()) {
@@ -50,21 +47,6 @@ void Send(int fd, Frame kind, const ByteWriter& payload) {
   head.U64(static_cast<uint64_t>(kind));
   head.U64(payload.Bytes().size());
   WriteAll(fd, head.Bytes() + payload.Bytes());
-}
-
-std::vector<engine::RegisterData> SetsOfPoint(
-    const std::vector<engine::RegisterData>& regs, int point) {
-  std::vector<engine::RegisterData> out;
-  for (const auto& r : regs) {
-    engine::RegisterData c;
-    c.id = r.id;
-    c.format = r.format;
-    c.unitKind = r.unitKind;
-    for (const auto& s : r.sets)
-      if (s.index == point) c.sets.push_back(s);
-    out.push_back(std::move(c));
-  }
-  return out;
 }
 
 /// The data sets of points not in `run`, by register and point.
@@ -99,7 +81,10 @@ std::string Changed(const ForeignSets& before, const ForeignSets& after,
                              const engine::RunOptions& parent,
                              SharedCounters* shared,
                              const PointSelection& selection) {
-  std::signal(SIGINT, SIG_IGN);  // the parent decides what Ctrl-C stops
+  // The parent decides what an interrupt stops, and stops workers itself.
+  std::signal(SIGINT, SIG_IGN);
+  std::signal(SIGHUP, SIG_IGN);
+  std::signal(SIGTERM, SIG_DFL);
   std::signal(SIGPIPE, SIG_DFL);
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   std::vector<OutputEvent> events;
@@ -111,6 +96,8 @@ std::string Changed(const ForeignSets& before, const ForeignSets& after,
 
   engine::RunOptions o = parent;
   o.distribute = nullptr;
+  o.interrupt = nullptr;
+  PointRecord pending;
   o.onText = [&](const std::string& t) { events.push_back({false, t, {}}); };
   o.onMessage = [&](const engine::Message& m) {
     events.push_back({true, "", m});
@@ -150,21 +137,24 @@ std::string Changed(const ForeignSets& before, const ForeignSets& after,
     Send(fd, Frame::Begin, w);
     return true;
   };
-  o.onPointDone = [&](const engine::PointDone& p) {
-    PointRecord r;
-    r.point = p.point;
-    r.more = p.more;
-    r.passes = p.passes;
-    r.samples = p.samples;
-    r.events = std::move(events);
+  o.onPointEnd = [&](const engine::PointEnd& p) {
+    pending = PointRecord();
+    pending.point = p.point;
+    pending.more = p.more;
+    pending.passes = p.passes;
+    pending.samples = p.samples;
+    pending.events = std::move(events);
     events.clear();
-    r.registers = SetsOfPoint(*p.registers, p.point);
     lastDone = p.point;
     ForeignSets now = Foreign(*p.registers, run);
     if (problem.empty()) problem = Changed(foreign, now, p.point);
     foreign = std::move(now);
+  };
+  o.onPointDone = [&](const engine::PointRecord& p) {
+    pending.registers = p.registers;
+    pending.connections = p.connections;
     ByteWriter w;
-    Encode(w, r);
+    Encode(w, pending);
     Send(fd, Frame::Done, w);
   };
 
@@ -190,6 +180,7 @@ std::string Changed(const ForeignSets& before, const ForeignSets& after,
     problem = Changed(foreign, Foreign(sim.Registers(), run), lastBegun);
   e.problem = problem;
   e.connections = sim.Connections();
+  e.filesWritten = result.filesWritten;
   ByteWriter w;
   Encode(w, e);
   Send(fd, Frame::End, w);
@@ -237,7 +228,8 @@ WorkerPool::WorkerPool(const diagram::Diagram& d,
       m_selection(std::move(selection)) {}
 
 PoolOutcome WorkerPool::Run(
-    const std::function<void(const std::vector<OutputEvent>&)>& onEvents) {
+    const std::function<void(const std::vector<OutputEvent>&)>& onEvents,
+    const std::function<void(const PointRecord&)>& onPoint) {
   PoolOutcome out;
   SweepRecords& rec = out.records;
   void* mem = mmap(nullptr, sizeof(SharedCounters), PROT_READ | PROT_WRITE,
@@ -247,12 +239,9 @@ PoolOutcome WorkerPool::Run(
                              std::strerror(errno));
   auto* shared = new (mem) SharedCounters;
 
-  struct sigaction act {
-  }, oldAct{};
-  act.sa_handler = OnInterrupt;
-  sigemptyset(&act.sa_mask);
-  g_interrupted = 0;
-  sigaction(SIGINT, &act, &oldAct);
+  auto interrupted = [&] {
+    return m_options.interrupt && m_options.interrupt->load() != 0;
+  };
 
   std::vector<Worker> workers;
   workers.reserve(static_cast<size_t>(m_jobs));  // references stay valid
@@ -291,6 +280,7 @@ PoolOutcome WorkerPool::Run(
       auto it = rec.done.find(out.selected[nextToShow]);
       if (it == rec.done.end()) break;
       onEvents(it->second.events);
+      onPoint(it->second);
       ++nextToShow;
       if (!it->second.more) showing = false;
     }
@@ -321,7 +311,7 @@ PoolOutcome WorkerPool::Run(
         }
         onEvents(*rec.prologue);
         int want = std::min<int>(m_jobs, static_cast<int>(out.selected.size()));
-        while (static_cast<int>(workers.size()) < want && !g_interrupted)
+        while (static_cast<int>(workers.size()) < want && !interrupted())
           start();
         break;
       }
@@ -385,7 +375,7 @@ PoolOutcome WorkerPool::Run(
   try {
     start();
     for (;;) {
-      if (g_interrupted && !out.interrupted) {
+      if (interrupted() && !out.interrupted) {
         out.interrupted = true;
         shared->limit.store(-1);
         for (Worker& w : workers)
@@ -450,11 +440,9 @@ PoolOutcome WorkerPool::Run(
         close(w.fd);
         waitpid(w.pid, nullptr, 0);
       }
-    sigaction(SIGINT, &oldAct, nullptr);
     munmap(mem, sizeof(SharedCounters));
     throw;
   }
-  sigaction(SIGINT, &oldAct, nullptr);
   munmap(mem, sizeof(SharedCounters));
   return out;
 }

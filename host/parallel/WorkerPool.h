@@ -10,8 +10,8 @@
 //
 // The pool stops handing out points after a point that ends the run or
 // fails (workers already past it are stopped), after a worker died, and
-// on Ctrl-C (SIGINT), which also stops every worker at once. Finished
-// points are kept in every case.
+// when RunOptions::interrupt is set (Ctrl-C), which also stops every
+// worker at once. Finished points are kept in every case.
 //
 //===----------------------------------------------------------------------===//
 #pragma once
@@ -43,9 +43,11 @@ class WorkerPool {
   WorkerPool(const diagram::Diagram& d, const engine::RunOptions& options,
              int jobs, PointSelection selection);
   /// Runs the points. `onEvents` gets the output of the prologue and of
-  /// each point as soon as every point before it has arrived.
+  /// each point, and `onPoint` each point, as soon as every point before
+  /// it has arrived.
   PoolOutcome Run(
-      const std::function<void(const std::vector<OutputEvent>&)>& onEvents);
+      const std::function<void(const std::vector<OutputEvent>&)>& onEvents,
+      const std::function<void(const PointRecord&)>& onPoint);
 
  private:
   const diagram::Diagram& m_diagram;
