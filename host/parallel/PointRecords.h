@@ -57,6 +57,8 @@ struct WorkerEnd {
   /// it ran another: that block carries data across sweep points.
   std::string problem;
   std::vector<engine::ConnectionProperties> connections;
+  /// Files the blocks wrote, in the order first written.
+  std::vector<std::string> filesWritten;
 };
 
 /// Everything recorded for a set of sweep points.

@@ -83,29 +83,37 @@ TEST_F(Merge, RefusesToWriteIntoAShard) {
 }
 
 TEST(Shards, BlocksWithDataAcrossPointsAreNotSplit) {
-  fs::path dir =
-      fs::temp_directory_path() / ("zol-capture-" + std::to_string(::getpid()));
+  // The meter writes one output file (beside the diagram) over the sweep.
+  const fs::path dir = fs::temp_directory_path() /
+                       ("zol-meter-file-" + std::to_string(::getpid()));
+  auto copy = [&](const std::string& name) {
+    fs::create_directories(dir / name);
+    fs::copy_file(kFixtures / "meter-file.yaml", dir / name / "d.yaml");
+    return (dir / name / "d.yaml").string();
+  };
   fs::remove_all(dir);
-  fs::create_directories(dir);
-  fs::copy_file(kFixtures / "capture.yaml", dir / "capture.yaml");
-  const std::string diagram = (dir / "capture.yaml").string();
-  Outcome shard = RunZolsim(
-      {"run", diagram, "--points", "0/2", "--out", (dir / "shard").string()},
-      dir);
+  Outcome shard = RunZolsim({"run", copy("shard"), "--points", "0/2", "--out",
+                             (dir / "shard/out").string()},
+                            dir);
   EXPECT_EQ(shard.status, 2);
-  EXPECT_NE(shard.err.find("--points: CAP writes one file (FILEN) over every "
-                           "sweep point, so its sweep cannot be split"),
+  EXPECT_NE(shard.err.find("--points: BER1 writes its output file (OUTFL) "
+                           "over every sweep point, so its sweep cannot be "
+                           "split into shards"),
             std::string::npos)
       << shard.err;
+  EXPECT_FALSE(fs::exists(dir / "shard/ber.txt"));
   // --jobs runs such a sweep in one process and says so.
-  Outcome one = RunZolsim({"run", diagram, "--jobs", "1"}, dir);
-  Outcome two = RunZolsim({"run", diagram, "--jobs", "2"}, dir);
-  const std::string note =
-      "zolsim: CAP writes one file (FILEN) over every sweep point, so its "
-      "sweep runs in one process\n";
-  EXPECT_EQ(two.err, note + one.err);
+  Outcome one = RunZolsim({"run", copy("one"), "--jobs", "1"}, dir);
+  Outcome two = RunZolsim({"run", copy("two"), "--jobs", "2"}, dir);
+  EXPECT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(two.status, 0) << two.err;
+  EXPECT_EQ(zol::testing::Neutral(two.err, dir / "two"),
+            "zolsim: BER1 writes its output file (OUTFL) over every sweep "
+            "point, so its sweep runs in one process\n" +
+                zol::testing::Neutral(one.err, dir / "one"));
   EXPECT_EQ(two.out, one.out);
-  EXPECT_EQ(two.status, one.status);
+  EXPECT_EQ(zol::testing::Slurp(dir / "two/ber.txt"),
+            zol::testing::Slurp(dir / "one/ber.txt"));
   fs::remove_all(dir);
 }
 

@@ -82,10 +82,14 @@ TEST_F(Workers, CtrlCStopsEveryWorkerAndKeepsFinishedPoints) {
   std::this_thread::sleep_for(std::chrono::milliseconds(600));
   ::kill(p->Pid(), SIGINT);
   Outcome o = p->Wait();
-  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.status, 128 + SIGINT);
   std::smatch m;
   ASSERT_TRUE(std::regex_search(
-      o.err, m, std::regex("interrupted: ([0-9]) of 8 sweep points finished")))
+      o.err, m,
+      std::regex("interrupted by SIGINT after ([0-9]) of 8 sweep points")))
+      << o.err;
+  EXPECT_NE(o.err.find("zolsim: warning: sweep points not run: "),
+            std::string::npos)
       << o.err;
   const int finished = std::stoi(m[1]);
   EXPECT_GT(finished, 0);
