@@ -209,7 +209,8 @@ bool KSysDataFileWriter::Finish() {
 bool KSysDataFileWriter::WriteVerbatim(const std::string& text) {
   if (NotOpen()) return false;
   std::ostream* out = m_stream->GetStream();
-  if (!out || !out->write(text.data(), static_cast<std::streamsize>(text.size()))) {
+  if (!out ||
+      !out->write(text.data(), static_cast<std::streamsize>(text.size()))) {
     if (m_errorText.empty()) m_errorText = "Could not write to the data file.";
     return false;
   }

@@ -118,8 +118,7 @@ void BFILE_SNK::OnInitParameters() {
     if (IKSysSimulator* sim = GetSimulator())
       sim->SweepControl(this, zol::SweepCode::BlockEndsSweep);
 
-  if (!m_writer.IsOpen() &&
-      !m_writer.Create(BinaryFileName(*this, kFilen), 2))
+  if (!m_writer.IsOpen() && !m_writer.Create(BinaryFileName(*this, kFilen), 2))
     ThrowError("%s", m_writer.ErrorText().c_str());
   if (!m_writer.StartSweepProperties(m_input.DataType()))
     ThrowError("%s", m_writer.ErrorText().c_str());
@@ -174,8 +173,8 @@ bool BFILE_SNK::OnSimulationPass() {
     skip = std::min(got, m_startSample - m_sampleCount);
   m_sampleCount += got;
   if (got > skip)
-    m_writer.WriteDataSamples(m_buffer.data() + static_cast<size_t>(skip) * width,
-                              got - skip);
+    m_writer.WriteDataSamples(
+        m_buffer.data() + static_cast<size_t>(skip) * width, got - skip);
   return true;
 }
 

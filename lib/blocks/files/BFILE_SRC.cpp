@@ -65,7 +65,7 @@ class BFILE_SRC : public KSysSourceModel {
   double m_samplesPerSymbol = DBL_MAX;
   uint32_t m_sampleCount = 0;  // samples of the sweep
   int32_t m_samplesPerPass = 0;
-  uint32_t m_index = 0;  // next sample of the sweep
+  uint32_t m_index = 0;      // next sample of the sweep
   int32_t m_fileValues = 1;  // doubles per sample in the file
   KBaseOutputFIFO m_output{0, m_firstNode};
   std::vector<double> m_fileBuffer, m_outBuffer;
@@ -121,21 +121,23 @@ void BFILE_SRC::Reload() {
   m_samplingFrequency = GetParamReal(kSmpFrq, DBL_MAX);
   double t;
   if (m_samplingFrequency == DBL_MAX &&
-      SweepTag(*info, prop::kTStep,
-               [](double v) { return zol::model::IsAboveZero(v); },
-               "'%s' contains an invalid sampling frequency. The file may be "
-               "corrupt.",
-               t))
+      SweepTag(
+          *info, prop::kTStep,
+          [](double v) { return zol::model::IsAboveZero(v); },
+          "'%s' contains an invalid sampling frequency. The file may be "
+          "corrupt.",
+          t))
     m_samplingFrequency = 1.0 / t;
 
   if (m_output.DataType() == kComplex) {
     m_centerFrequency = GetParamReal(kCtrFrq, DBL_MAX);
     double f;
     if (m_centerFrequency == DBL_MAX &&
-        SweepTag(*info, prop::kBsFrq, [](double v) { return v > -1e-30; },
-                 "'%s' contains an invalid center frequency. The file may be "
-                 "corrupt.",
-                 f))
+        SweepTag(
+            *info, prop::kBsFrq, [](double v) { return v > -1e-30; },
+            "'%s' contains an invalid center frequency. The file may be "
+            "corrupt.",
+            f))
       m_centerFrequency = f;
     if (m_centerFrequency != DBL_MAX && m_centerFrequency < 0.0)
       ThrowError("CTRFRQ must be >= 0.");
@@ -144,11 +146,12 @@ void BFILE_SRC::Reload() {
   m_samplesPerSymbol = GetParamReal(kSmpSym, DBL_MAX);
   double sps;
   if (m_samplesPerSymbol == DBL_MAX) {
-    if (SweepTag(*info, prop::kSmpSym,
-                 [](double v) { return zol::model::IsAboveZero(v); },
-                 "'%s' contains an invalid samples per symbol value. The "
-                 "file may be corrupt.",
-                 sps))
+    if (SweepTag(
+            *info, prop::kSmpSym,
+            [](double v) { return zol::model::IsAboveZero(v); },
+            "'%s' contains an invalid samples per symbol value. The "
+            "file may be corrupt.",
+            sps))
       m_samplesPerSymbol = sps;
     else if (GetSystemOption("_SMPSYM", sps))
       m_samplesPerSymbol = sps;
@@ -158,9 +161,10 @@ void BFILE_SRC::Reload() {
 
   m_sampleCount = info->nSamples;
   if (m_sampleCount == 0)
-    ReportWarningF("Sweep %d of the data file does not contain any data "
-                   "samples.",
-                   sweep);
+    ReportWarningF(
+        "Sweep %d of the data file does not contain any data "
+        "samples.",
+        sweep);
   m_reload = false;
 }
 

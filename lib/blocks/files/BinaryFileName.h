@@ -1,4 +1,5 @@
-//===- BinaryFileName.h - File name of the binary capture blocks -*- C++ -*-===//
+//===- BinaryFileName.h - File name of the binary capture blocks -*- C++
+//-*-===//
 #pragma once
 
 #include <string>

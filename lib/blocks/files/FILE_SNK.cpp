@@ -16,9 +16,8 @@ class FILE_SNK : public K1InpFileSinkModelBase {
  protected:
   const int32_t* GetParamMap() override {
     // FILEN ... WRTOPT by role; no COLNODE.
-    static const int32_t kMap[kRoleCount] = {1,  2,  3,  4,  5,  6,  7,
-                                             8,  9,  0,  10, 11, 12, 13,
-                                             14, 15, 16, 17, 18, 19};
+    static const int32_t kMap[kRoleCount] = {
+        1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
     return kMap;
   }
 

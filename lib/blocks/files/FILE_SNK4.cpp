@@ -14,9 +14,8 @@ namespace zol::blocks {
 class FILE_SNK4 : public K4InpFileSinkModelBase {
  protected:
   const int32_t* GetParamMap() override {
-    static const int32_t kMap[kRoleCount] = {1,  2,  3,  4,  5,  6,  7,
-                                             8,  9,  10, 11, 12, 13, 14,
-                                             15, 16, 17, 18, 19, 20};
+    static const int32_t kMap[kRoleCount] = {
+        1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
     return kMap;
   }
 
@@ -75,9 +74,7 @@ const KParamDef Tables::s_params[] = {
 // name, description, kind, data type, unit kind, link group, attributes
 template <>
 const KNodeDefRec Tables::s_nodes[] ZOL_INIT_ORDER(FILE_SNK4, Nodes) = {
-    {L"Input 1", L"", 1, 0, 15, 0, 0},
-    {L"Input 2", L"", 1, 0, 15, 0, 0},
-    {L"Input 3", L"", 1, 0, 15, 0, 0},
-    {L"Input 4", L"", 1, 0, 15, 0, 0},
+    {L"Input 1", L"", 1, 0, 15, 0, 0}, {L"Input 2", L"", 1, 0, 15, 0, 0},
+    {L"Input 3", L"", 1, 0, 15, 0, 0}, {L"Input 4", L"", 1, 0, 15, 0, 0},
     KNodeDefRec::Terminator(),
 };

@@ -1,4 +1,5 @@
-//===- K4InpFileSinkModelBase.h - Capture sinks with four inputs -*- C++ -*-===//
+//===- K4InpFileSinkModelBase.h - Capture sinks with four inputs -*- C++
+//-*-===//
 #pragma once
 
 #include "blocks/files/KFileSinkModelBase.h"

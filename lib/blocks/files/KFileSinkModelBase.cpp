@@ -104,9 +104,8 @@ void KFileSinkModelBase::OnStartSimulation() {
     ThrowWriterError("Could not prepare data file: ");
 }
 
-bool KFileSinkModelBase::OpenWriter(const std::string& fileName,
-                                    int32_t exists, int32_t format,
-                                    int32_t writeOption) {
+bool KFileSinkModelBase::OpenWriter(const std::string& fileName, int32_t exists,
+                                    int32_t format, int32_t writeOption) {
   return m_writer.Open(fileName, exists, format, writeOption);
 }
 
@@ -353,16 +352,16 @@ void KFileSinkModelBase::AddColumn(int32_t type, const std::string& name,
   };
   // By column type: the column's unit type and format.
   static const Layout kLayouts[] = {
-      {DFU_Scalar, DCF_None},     // None (no column)
-      {DFU_Time, DCF_Scalar},     // Time
-      {DFU_Scalar, DCF_Scalar},   // Samples, base 0
-      {DFU_Scalar, DCF_Scalar},   // Samples, base 1
-      {DFU_Scalar, DCF_Re},       // I (real)
-      {DFU_Scalar, DCF_Im},       // Q (imaginary)
-      {DFU_Scalar, DCF_Mag},      // Magnitude
-      {DFU_Angle, DCF_Phs},       // Phase
-      {DFU_PowerLog, DCF_Scalar}, // Power, dB
-      {DFU_Power2, DCF_Scalar},   // Power, W
+      {DFU_Scalar, DCF_None},      // None (no column)
+      {DFU_Time, DCF_Scalar},      // Time
+      {DFU_Scalar, DCF_Scalar},    // Samples, base 0
+      {DFU_Scalar, DCF_Scalar},    // Samples, base 1
+      {DFU_Scalar, DCF_Re},        // I (real)
+      {DFU_Scalar, DCF_Im},        // Q (imaginary)
+      {DFU_Scalar, DCF_Mag},       // Magnitude
+      {DFU_Angle, DCF_Phs},        // Phase
+      {DFU_PowerLog, DCF_Scalar},  // Power, dB
+      {DFU_Power2, DCF_Scalar},    // Power, W
   };
   if (type <= kColNone || type > kColPowerW) return;
   ColumnInfo c;
@@ -417,9 +416,9 @@ void KFileSinkModelBase::BuildRow(
   const int32_t n = m_sampleCount - 1;
   for (size_t j = 0; j < m_colInfos.size(); ++j) {
     const ColumnInfo& c = m_colInfos[j];
-    rowValues[j] = ComputeColumnValue(
-        c, inputValues[static_cast<size_t>(c.srcIndex)], c.powerFactor, n,
-        m_timeStep);
+    rowValues[j] =
+        ComputeColumnValue(c, inputValues[static_cast<size_t>(c.srcIndex)],
+                           c.powerFactor, n, m_timeStep);
   }
 }
 

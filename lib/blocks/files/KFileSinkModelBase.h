@@ -132,9 +132,8 @@ class KFileSinkModelBase : public KSystemModelBasic {
   virtual bool WriteRow(const std::vector<double>& rowValues);
   /// The row value of column `c` for sample `v` with power factor `k`,
   /// 0-based sample index `n` and time step `T` (s), in base units.
-  virtual double ComputeColumnValue(const ColumnInfo& c,
-                                    std::complex<double> v, double k,
-                                    int32_t n, double T);
+  virtual double ComputeColumnValue(const ColumnInfo& c, std::complex<double> v,
+                                    double k, int32_t n, double T);
   /// kRoleCount parameter indices.
   virtual const int32_t* GetParamMap() = 0;
   /// The block's input nodes in input order.
@@ -174,12 +173,12 @@ class KFileSinkModelBase : public KSystemModelBasic {
   std::vector<ColumnInfo> m_colInfos;
   std::vector<double> m_rowValues;
   KSysDataFileWriter m_writer;
-  double m_timeStep = 1.0;          // s
-  double m_startTime = 0.0;         // s
-  double m_duration = 0.0;          // s; DBL_MAX open-ended
-  int32_t m_startSample = 0;        // rows for counts above this
+  double m_timeStep = 1.0;           // s
+  double m_startTime = 0.0;          // s
+  double m_duration = 0.0;           // s; DBL_MAX open-ended
+  int32_t m_startSample = 0;         // rows for counts above this
   int32_t m_endSample = 2147483647;  // capture ends at this count
-  int32_t m_sampleCount = 0;        // samples consumed this sweep point
+  int32_t m_sampleCount = 0;         // samples consumed this sweep point
   bool m_stopSimulation = false;
 
   // Options of the run, for reopening at a later sweep point.

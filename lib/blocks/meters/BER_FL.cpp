@@ -8,8 +8,8 @@
 // errors, samples). Each sweep point of the run ends after its first pass.
 //
 //===----------------------------------------------------------------------===//
-#include <cfloat>
 #include <strings.h>
+#include <cfloat>
 
 #include <algorithm>
 #include <cstring>
@@ -183,9 +183,11 @@ using zol::blocks::BER_FL;
 using Record = KSysBlockEleRecord<BER_FL, 0>;
 using Tables = KConcreteEleRecord<BER_FL>;
 
-static Record s_record ZOL_INIT_ORDER(BER_FL, Record)(
-    3, 11, L"Meters\\BER\\BER_FL", L"BER_FL@SYS_BLOCK.SYF",
-    L"BER From Data File", L"ZOL", 1, 0x440, L"TDF");
+static Record s_record ZOL_INIT_ORDER(BER_FL, Record)(3, 11,
+                                                      L"Meters\\BER\\BER_FL",
+                                                      L"BER_FL@SYS_BLOCK.SYF",
+                                                      L"BER From Data File",
+                                                      L"ZOL", 1, 0x440, L"TDF");
 
 template <>
 const KOpPointEntry Tables::s_opPoints[] = {KOpPointEntry::End()};

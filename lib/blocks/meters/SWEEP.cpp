@@ -132,9 +132,11 @@ using zol::blocks::SWEEP;
 using Record = KSysBlockEleRecord<SWEEP, 1>;
 using Tables = KConcreteEleRecord<SWEEP>;
 
-static Record s_record ZOL_INIT_ORDER(SWEEP, Record)(
-    4, 3, L"_Obsolete\\Meters\\SWEEP", L"SWEEP_1@SYS_BLOCK.SYF",
-    L"Generic Simulation Sweeper", L"ZOL", 1, 0x400, L"");
+static Record s_record ZOL_INIT_ORDER(SWEEP,
+                                      Record)(4, 3, L"_Obsolete\\Meters\\SWEEP",
+                                              L"SWEEP_1@SYS_BLOCK.SYF",
+                                              L"Generic Simulation Sweeper",
+                                              L"ZOL", 1, 0x400, L"");
 
 template <>
 const KOpPointEntry Tables::s_opPoints[] = {KOpPointEntry::End()};
