@@ -8,8 +8,9 @@
 // many as the input holds, through the writer's buffer.
 //
 // With a stop time the block takes control of the sweep point
-// (SweepControl 0) and asks the simulator to stop once the samples up to
-// the stop time have arrived (SweepControl 1).
+// (SweepControl 0) and ends it once the samples up to the stop time have
+// arrived (SweepControl 3: the next sweep point, or the end of the run at
+// the last one), so that every point of a swept diagram is captured.
 //
 //===----------------------------------------------------------------------===//
 #include <cfloat>
@@ -49,7 +50,8 @@ class BFILE_SNK : public KSystemModelBasic {
   uint32_t m_startSample = 0;
   uint32_t m_endSample = kNone;
   uint32_t m_sampleCount = 0;
-  uint32_t m_stopSample = kNone;
+  uint32_t m_stopSample = kNone;  // from the stop time
+  uint32_t m_stopLeft = kNone;    // samples to the stop, this sweep point
   KPLXBinaryFileWriter m_writer;
   KBaseInputFIFO m_input{0, m_firstNode};
   std::vector<double> m_buffer;  // one pass's samples
@@ -123,6 +125,7 @@ void BFILE_SNK::OnInitParameters() {
   if (!m_writer.StartSweepProperties(m_input.DataType()))
     ThrowError("%s", m_writer.ErrorText().c_str());
   m_sampleCount = 0;
+  m_stopLeft = m_stopSample;
   WriteSweepTags(t0);
 }
 
@@ -146,13 +149,14 @@ void BFILE_SNK::WriteSweepTags(double t0) {
 bool BFILE_SNK::OnSimulationPass() {
   const int32_t available = m_input.AvailableCount();
   const uint32_t a = available > 0 ? static_cast<uint32_t>(available) : 0;
-  if (m_stopSample != kNone && m_stopSample != 0) {
-    if (m_stopSample > a) {
-      m_stopSample -= a;
+  if (m_stopLeft != kNone && m_stopLeft != 0) {
+    if (m_stopLeft > a) {
+      m_stopLeft -= a;
     } else {
+      // The stop time ends this sweep point (the run, at its last point).
       if (IKSysSimulator* sim = GetSimulator())
-        sim->SweepControl(this, zol::SweepCode::Stop);
-      m_stopSample = 0;
+        sim->SweepControl(this, zol::SweepCode::NextSweep);
+      m_stopLeft = 0;
     }
   }
   if (m_sampleCount >= m_endSample) {

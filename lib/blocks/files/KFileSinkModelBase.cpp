@@ -102,6 +102,7 @@ void KFileSinkModelBase::OnStartSimulation() {
 
   if (!OpenWriter(m_fileName, m_exists, m_format, m_writeOption))
     ThrowWriterError("Could not prepare data file: ");
+  m_rowsWritten = 0;
 }
 
 bool KFileSinkModelBase::OpenWriter(const std::string& fileName, int32_t exists,
@@ -423,6 +424,7 @@ void KFileSinkModelBase::BuildRow(
 }
 
 bool KFileSinkModelBase::WriteRow(const std::vector<double>& rowValues) {
+  ++m_rowsWritten;
   return m_writer.WriteRow(rowValues.data(),
                            static_cast<int32_t>(rowValues.size()));
 }
@@ -487,22 +489,21 @@ bool KFileSinkModelBase::OnSimulationPass() {
   }
   if (!ended) return true;
 
-  IKSysSimulator* sim = GetSimulator();
-  if (!m_writer.IsOpen()) {
-    // An empty window of a later sweep point: nothing to add to the file.
-    if (sim) sim->SweepControl(this, zol::SweepCode::NoEnd);
-    DiscardInput();
-    return true;
-  }
-  if (!FinishCapture())
+  // An empty window adds nothing to the file: it is neither finished nor
+  // closed.
+  const bool wrote = m_writer.IsOpen() && m_rowsWritten > 0;
+  if (wrote && !FinishCapture())
     ThrowError("Could not post-process the data before writing to file.");
-  if (!m_stopSimulation) {
-    m_lastFileName = m_writer.DiskFileName();
-    if (!CloseWriter()) ThrowWriterError("Could not close data file: ");
+  IKSysSimulator* sim = GetSimulator();
+  if (m_stopSimulation) {
+    if (sim) sim->SweepControl(this, zol::SweepCode::Stop);
+  } else {
+    if (wrote) {
+      m_lastFileName = m_writer.DiskFileName();
+      if (!CloseWriter()) ThrowWriterError("Could not close data file: ");
+    }
     // The capture no longer bounds the sweep point.
     if (sim) sim->SweepControl(this, zol::SweepCode::NoEnd);
-  } else if (sim) {
-    sim->SweepControl(this, zol::SweepCode::Stop);
   }
   DiscardInput();
   return true;
@@ -527,6 +528,7 @@ void KFileSinkModelBase::ReopenForSweepPoint() {
     ThrowWriterError("Could not prepare data file: ");
   SetupHeaderTags(m_lastSet);
   SendColumnsToWriter();
+  m_rowsWritten = 0;
 }
 
 bool KFileSinkModelBase::FinishCapture() { return m_writer.Finish(); }
@@ -537,10 +539,18 @@ bool KFileSinkModelBase::CloseWriter() {
 }
 
 void KFileSinkModelBase::OnCleanup() {
-  if (m_writer.IsOpen()) {
-    m_lastFileName = m_writer.DiskFileName();
-    if (!CloseWriter()) ThrowWriterError("Could not close data file: ");
+  if (!m_writer.IsOpen()) return;
+  if (m_rowsWritten == 0) {
+    // Nothing reached the window (or the run failed first): no file, and
+    // a file of that name from before stays as it was.
+    m_writer.SetErrorText("no rows");
+    m_writer.Close();
+    m_writer.SetErrorText("");
+    ReportWarning("No sample reached the capture window; no file was written.");
+    return;
   }
+  m_lastFileName = m_writer.DiskFileName();
+  if (!CloseWriter()) ThrowWriterError("Could not close data file: ");
 }
 
 }  // namespace zol::blocks

@@ -185,6 +185,7 @@ class KFileSinkModelBase : public KSystemModelBasic {
   std::string m_fileName;
   int32_t m_exists = 1, m_format = 0, m_writeOption = 1;
   std::string m_lastFileName;  // the disk file last closed
+  int64_t m_rowsWritten = 0;   // since the writer opened
   KPropertySet m_lastSet;      // the inputs' properties of the last round
   // A pass's samples, one vector of ValuesPerSample doubles per input.
   std::vector<std::vector<double>> m_passSamples;
