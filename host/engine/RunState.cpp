@@ -14,6 +14,8 @@
 
 #include <algorithm>
 
+#include "factory/common/AssertionLog.h"
+
 namespace zol::engine {
 
 std::string DiagramMessage(const diagram::Diagram& d, diagram::SourcePos pos,
@@ -44,6 +46,7 @@ void RunState::Call(HostBlock& b, HRESULT hr, const char* what) {
 
 RunResult RunState::Execute(bool passes) {
   m_start = m_lastProgress = std::chrono::steady_clock::now();
+  common::TakeWrittenFiles();  // those of an earlier run
   try {
     CheckInputs();
     CreateBlocks();
@@ -53,6 +56,7 @@ RunResult RunState::Execute(bool passes) {
       Call(*b, b->model->Initialize(nullptr, &b->paramList, &b->element),
            "Initialize");
     BuildSweeps();
+    FindSweepDependentNames();
     // Every sweep point's parameters must evaluate before anything runs.
     for (int k = 0; k < m_points; ++k) EvaluateParameters(k, false);
     m_result.sweepPoints = m_points;
@@ -73,12 +77,19 @@ RunResult RunState::Execute(bool passes) {
       }
       ClearPropertyLists();
       Propagate("start");
+      bool cut = false;
       for (int k = 0; k < m_points; ++k) {
+        if ((cut = InterruptRequested())) break;
         bool more = RunSweepPoint(k);
         ReportProgress(true);
         m_doneSamples += PointSamples();
+        if (m_result.interruptedPoint == k) break;
+        m_result.finishedPoints = k + 1;
+        PointDone(k, false);
         if (!more) break;
       }
+      if (cut || m_result.interruptedPoint >= 0)
+        m_result.status = RunStatus::Interrupted;
     }
   } catch (const RunAbort& a) {
     m_result.status = a.status;
@@ -89,7 +100,17 @@ RunResult RunState::Execute(bool passes) {
   }
   m_connections = ConnectionLists();
   CleanupAll();
+  if (m_result.interruptedPoint >= 0 && m_result.status != RunStatus::Failed) {
+    // Cleanup may have written the last counts of the interrupted point.
+    try {
+      PointDone(m_result.interruptedPoint, true);
+    } catch (const RunAbort& a) {
+      m_result.status = a.status;
+      m_result.error = a.message;
+    }
+  }
   m_result.passes = m_passes;
+  m_result.filesWritten = common::TakeWrittenFiles();
   return m_result;
 }
 

@@ -82,9 +82,9 @@ class RunState final : public IKSysSimulator, RunOwned {
   ZOL_SIM_RESERVED(22)
   ZOL_SIM_RESERVED(23)
   ZOL_SIM_RESERVED(24)
-  ZOL_SIM_RESERVED(25) ZOL_SIM_RESERVED(26) ZOL_SIM_RESERVED(27)
-      ZOL_SIM_RESERVED(28) ZOL_SIM_RESERVED(29) ZOL_SIM_RESERVED(30)
-          ZOL_SIM_RESERVED(31) HRESULT
+  ZOL_SIM_RESERVED(25)
+  ZOL_SIM_RESERVED(26) ZOL_SIM_RESERVED(27) ZOL_SIM_RESERVED(28)
+      ZOL_SIM_RESERVED(29) ZOL_SIM_RESERVED(30) ZOL_SIM_RESERVED(31) HRESULT
       GetPropagationMode(int32_t* mode) override;
   HRESULT GetRFMode(int32_t* mode) override;
   ZOL_SIM_RESERVED(34)
@@ -141,6 +141,12 @@ class RunState final : public IKSysSimulator, RunOwned {
   void EvaluateParameters(int point, bool lenient);
   std::optional<Value> Lookup(const std::string& name);
   Value EvaluateNamed(const diagram::NamedText& n, const std::string& kind);
+  /// The names whose value may differ between sweep points: the swept
+  /// variables and what refers to them.
+  void FindSweepDependentNames();
+  bool DependsOnSweep(const std::string& text) const;
+  /// Option checks at one point: STOP_TIME positive, _BLKSZ in range.
+  void CheckOptions();
 
   // Sweeps (RunStateSweeps.cpp).
   void BuildSweeps();
@@ -174,6 +180,12 @@ class RunState final : public IKSysSimulator, RunOwned {
   // Clean-up (RunStateCleanup.cpp).
   void CleanupAll();
 
+  // Results (RunStateResults.cpp).
+  /// Whether RunOptions::interrupt asks the run to end.
+  bool InterruptRequested() const;
+  /// Hands the point's record to RunOptions::onPointDone.
+  void PointDone(int point, bool interrupted);
+
   HRESULT OpenQueue(const char* name, IKSysDataPipe** pipe, int role);
 
   const diagram::Diagram& m_d;
@@ -193,6 +205,13 @@ class RunState final : public IKSysSimulator, RunOwned {
   std::map<std::string, Value> m_sweepValues;  // current sweep point
   std::map<std::string, Value> m_cache;
   std::set<std::string> m_evaluating;
+  // Values that are the same at every sweep point are evaluated once, so
+  // that a long VALUES list costs its length, not its length squared.
+  bool m_pointScope = false;  // evaluating at a sweep point (not before)
+  std::set<std::string> m_sweepDependent;
+  std::map<std::string, Value> m_fixedCache;
+  std::set<std::pair<size_t, size_t>> m_fixedParams;  // (block, parameter)
+  bool m_blockSizeWarned = false;
 
   std::vector<SweepAxis> m_axes;
   std::optional<SweepAxis> m_declaring;

@@ -5,6 +5,8 @@
 // evaluation of every block parameter, before the run and at each point.
 //
 //===----------------------------------------------------------------------===//
+#include <cmath>
+
 #include "engine/RunState.h"
 #include "zol/platform/text.h"
 
@@ -14,6 +16,10 @@ std::optional<Value> RunState::Lookup(const std::string& name) {
   if (auto it = m_sweepValues.find(name); it != m_sweepValues.end())
     return it->second;
   if (auto it = m_cache.find(name); it != m_cache.end()) return it->second;
+  const bool fixed = m_pointScope && !m_sweepDependent.count(name);
+  if (fixed)
+    if (auto it = m_fixedCache.find(name); it != m_fixedCache.end())
+      return it->second;
   const diagram::NamedText* def = nullptr;
   std::string kind;
   for (const auto& v : m_d.variables)
@@ -32,8 +38,40 @@ std::optional<Value> RunState::Lookup(const std::string& name) {
     return std::nullopt;
   }
   Value v = EvaluateNamed(*def, kind);
-  m_cache[name] = v;
+  (fixed ? m_fixedCache : m_cache)[name] = v;
   return v;
+}
+
+bool RunState::DependsOnSweep(const std::string& text) const {
+  try {
+    for (const std::string& n : Parse(text))
+      if (m_sweepDependent.count(n)) return true;
+    return false;
+  } catch (const ExpressionError&) {
+    return true;  // evaluated each time, to report the error where it is
+  }
+}
+
+void RunState::FindSweepDependentNames() {
+  m_sweepDependent.clear();
+  for (const SweepAxis& a : m_axes) m_sweepDependent.insert(a.variable);
+  std::vector<std::pair<std::string, const std::string*>> named;
+  for (const auto& v : m_d.variables) named.emplace_back(v.name, &v.text);
+  for (const auto& o : m_d.options) named.emplace_back(o.name, &o.text);
+  for (auto& [name, text] : named)
+    if (auto it = m_overrides.find(name); it != m_overrides.end())
+      text = &it->second;
+  for (const auto& [name, text] : m_overrides) named.emplace_back(name, &text);
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const auto& [name, text] : named)
+      if (!m_sweepDependent.count(name) && DependsOnSweep(*text)) {
+        m_sweepDependent.insert(name);
+        grew = true;
+      }
+  }
+  m_fixedCache.clear();
+  m_fixedParams.clear();
 }
 
 Value RunState::EvaluateNamed(const diagram::NamedText& n,
@@ -81,11 +119,51 @@ std::string ChoiceHint(const HostParameter& p) {
   return s + " (the number or the text)";
 }
 
+/// What is wrong with `v` as the value of an integer parameter, or "".
+std::string IntegerProblem(const Value& v) {
+  for (const auto& c : v.items) {
+    double x = c.real();
+    if (std::floor(x) != x) return "takes whole numbers";
+    if (x < -2147483648.0 || x > 2147483647.0)
+      return "takes whole numbers from -2147483648 to 2147483647";
+  }
+  return "";
+}
+
 }  // namespace
+
+void RunState::CheckOptions() {
+  for (const auto& o : m_d.options) {
+    std::optional<Value> v = Lookup(o.name);
+    if (!v || v->IsUndefined()) continue;
+    // System options are numbers (or left empty).
+    if (v->kind != Value::Kind::Number || !v->IsReal())
+      Fail(RunStatus::DiagramError,
+           DiagramMessage(m_d, o.pos, "",
+                          "option " + o.name + " takes a real number (got " +
+                              v->ToString() + ")"));
+    double x = v->items[0].real();
+    if (o.name == "STOP_TIME" && x <= 0)
+      Fail(RunStatus::DiagramError,
+           DiagramMessage(m_d, o.pos, "",
+                          "option STOP_TIME must be more than 0 s (got " +
+                              v->ToString() + ")"));
+    if (o.name == "_BLKSZ" && !m_blockSizeWarned && (x < 1 || x > 100000)) {
+      m_blockSizeWarned = true;
+      AddMessage("", true,
+                 DiagramMessage(m_d, o.pos, "",
+                                "_BLKSZ " + v->ToString() +
+                                    " is outside 1 to 100000: sources pass " +
+                                    (x < 1 ? "100" : "100000") +
+                                    " symbols at a time"));
+    }
+  }
+}
 
 void RunState::EvaluateParameters(int point, bool lenient) {
   m_sweepValues.clear();
   m_cache.clear();
+  m_pointScope = point >= 0;
   if (point >= 0) {
     // Point k: the last axis varies fastest.
     int rest = point;
@@ -110,24 +188,18 @@ void RunState::EvaluateParameters(int point, bool lenient) {
       m_cache.clear();
     }
   }
-  if (!lenient) {
-    // System options are numbers (or left empty).
-    for (const auto& o : m_d.options) {
-      std::optional<Value> v = Lookup(o.name);
-      if (v && !v->IsUndefined() &&
-          (v->kind != Value::Kind::Number || !v->IsReal()))
-        Fail(RunStatus::DiagramError,
-             DiagramMessage(m_d, o.pos, "",
-                            "option " + o.name + " takes a real number (got " +
-                                v->ToString() + ")"));
-    }
-  }
+  if (!lenient) CheckOptions();
   for (auto& b : m_blocks) {
     const diagram::Block& db = m_d.blocks[b->diagramIndex];
     for (size_t i = 0; i < db.params.size() && i < b->paramList.params.size();
          ++i) {
       const diagram::BlockParam& p = db.params[i];
       HostParameter& hp = *b->paramList.params[i];
+      // A value that is the same at every point is set once.
+      const std::pair<size_t, size_t> key{b->diagramIndex, i};
+      if (m_pointScope && m_fixedParams.count(key)) continue;
+      if (m_pointScope && !lenient && !DependsOnSweep(p.text))
+        m_fixedParams.insert(key);
       if (p.dataFile) {
         hp.Set(p.text, Value::Text(p.text), true);
         continue;
@@ -167,13 +239,22 @@ void RunState::EvaluateParameters(int point, bool lenient) {
         case ParamType::Real:
         case ParamType::Integer:
         case ParamType::SweepValues:
+          // A real parameter may hold a vector: several blocks read real
+          // vectors (FVAL, SCL, PTRN, SFRQSCL, ...) from parameters of this
+          // type, and only the block knows which.
           if (v.IsText() || (v.IsNumeric() && !v.IsReal()))
             problem = "takes real numbers";
+          else if (hp.type == ParamType::Integer)
+            problem = IntegerProblem(v);
           break;
         case ParamType::Complex:
           if (v.IsText()) problem = "takes a number";
           break;
         case ParamType::Enum: {
+          if (v.kind == Value::Kind::Vector) {
+            problem = "takes one value";
+            break;
+          }
           int32_t n = static_cast<int32_t>(hp.ChoiceCount());
           if (!v.IsUndefined() &&
               (v.kind != Value::Kind::Number || !v.IsInteger() ||

@@ -154,6 +154,12 @@ bool RunState::RunPasses() {
     if (m_options.maxPassesPerPoint &&
         m_pointPasses >= m_options.maxPassesPerPoint)
       break;
+    if (InterruptRequested()) {
+      // Only a point that would have gone on counts as interrupted.
+      m_result.interruptedPoint = m_point;
+      endRun = true;
+      break;
+    }
     if (m_options.maxIdlePasses) {
       Activity now = CurrentActivity();
       idlePasses = now == last ? idlePasses + 1 : 0;
