@@ -80,6 +80,12 @@ TEST(SweepPointStart, EveryPointGivesWhatARunOfItAloneGives) {
        "0",
        0,
        4},  // two passes end a point at the list's second value
+      {"impulse train restarts at its delay",
+       "IMPLS_R",
+       {{"FRQ", "3e5"}, {"DLY", "2e-6"}, {"SMPSYM", "1"}, {"BLKSZ", "4"}},
+       "0",
+       0,
+       12},
       {"pulse train restarts with its initial symbols",
        "DPULSE",
        {{"VAL1", "1"},
