@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cwctype>
 
+#include "matlab/MatlabCommand.h"
 #include "model/KPropertySet.h"
 #include "model/ModelError.h"
 #include "model/PropertyNames.h"
@@ -34,53 +35,6 @@ KMATLABModelBase::KMATLABModelBase(const char* sourceName)
     : KSysSourceModel(sourceName), m_instance(s_instanceCount++) {}
 
 KMATLABModelBase::~KMATLABModelBase() = default;
-
-std::wstring KMATLABModelBase::AssignableName(uint32_t instance, int32_t k) {
-  wchar_t buf[40];
-  std::swprintf(buf, 40, L"ZOLPLX%u_P%d", instance, k);
-  return buf;
-}
-
-std::wstring KMATLABModelBase::InputName(int32_t i, int32_t inputs) {
-  return inputs == 1 ? L"in" : L"in" + std::to_wstring(i + 1);
-}
-
-std::wstring KMATLABModelBase::OutputName(int32_t j, int32_t inputs,
-                                          int32_t outputs) {
-  return outputs == 1 ? L"out" : L"out" + std::to_wstring(j + inputs + 1);
-}
-
-std::wstring KMATLABModelBase::SubstituteCommand(const std::wstring& command,
-                                                 uint32_t instance,
-                                                 std::vector<bool>& used) {
-  if (used.empty()) return command + L";";
-  std::wstring out;
-  size_t pos = 0;
-  for (;;) {
-    const size_t pct = command.find(L'%', pos);
-    if (pct == std::wstring::npos || pct + 3 >= command.size() + 0 ||
-        command[pct + 1] != L'P' || !std::iswdigit(command[pct + 2]) ||
-        command[pct + 3] != L'%') {
-      out += command.substr(pos);
-      break;
-    }
-    out += command.substr(pos, pct - pos);
-    if (!out.empty() && !std::iswspace(out.back())) out += L' ';
-    const int32_t d = command[pct + 2] - L'0';
-    if (d < 1 || d > static_cast<int32_t>(used.size())) {
-      char text[120];
-      std::snprintf(text, sizeof text,
-                    "Invalid MATLAB command string, assignable parameter "
-                    "indices must be >=1 and <=%d",
-                    static_cast<int>(used.size()));
-      zol::model::Throw(text);
-    }
-    out += AssignableName(instance, d);
-    used[static_cast<size_t>(d - 1)] = true;
-    pos = pct + 4;
-  }
-  return out + L";";
-}
 
 int32_t KMATLABModelBase::NumAssignable() const {
   int32_t n = 0;
@@ -256,8 +210,8 @@ void KMATLABModelBase::OnInitParameters() {
   std::wstring load, run, end;
   ReadCommands(load, run, end);
   std::vector<bool> used(static_cast<size_t>(NumAssignable()), false);
-  load = SubstituteCommand(load, m_instance, used);
-  run = SubstituteCommand(run, m_instance, used);
+  load = zol::matlab::SubstituteCommand(load, m_instance, used);
+  run = zol::matlab::SubstituteCommand(run, m_instance, used);
   m_endCommand = end;
   if (!m_executer.Setup(run, 1, m_lastError))
     ThrowError("%s", m_lastError.c_str());
@@ -290,14 +244,14 @@ void KMATLABModelBase::RegisterMatrices() {
     if (r <= 0) ThrowError("All elements of INROWS must be > 0");
     if (c <= 0) ThrowError("All elements of INCOLS must be > 0");
     m_inputPairs.emplace_back(
-        node, m_executer.AddInput(InputName(i, inputs), L"base",
+        node, m_executer.AddInput(zol::matlab::InputName(i, inputs), L"base",
                                   node->DataType(), r, c));
   }
   for (int32_t j = 0; j < outputs; ++j) {
     KBaseOutputFIFO* node = m_outputNodes[static_cast<size_t>(j)];
     if (!node->IsConnected()) continue;
     m_outputPairs.emplace_back(
-        node, m_executer.AddOutput(OutputName(j, inputs, outputs), L"base",
+        node, m_executer.AddOutput(zol::matlab::OutputName(j, inputs, outputs), L"base",
                                    node->DataType()));
   }
 }
@@ -332,7 +286,7 @@ void KMATLABModelBase::PutAssignable(const std::vector<bool>& used) {
     bool real = true;
     for (const auto& v : values) real = real && v.imag() == 0.0;
     const std::wstring name =
-        AssignableName(m_instance, static_cast<int32_t>(k + 1));
+        zol::matlab::AssignableName(m_instance, static_cast<int32_t>(k + 1));
     if (real) {
       std::vector<double> re;
       for (const auto& v : values) re.push_back(v.real());

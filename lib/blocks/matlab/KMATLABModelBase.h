@@ -43,19 +43,6 @@ class KMATLABModelBase : public KSysSourceModel {
   explicit KMATLABModelBase(const char* sourceName);
   ~KMATLABModelBase() override;
 
-  /// Replaces %P1%..%P9% references by the parameters' MATLAB names (a
-  /// space before each unless white space precedes) and appends ";".
-  /// `used` has one mark per assignable parameter. Raises "Invalid MATLAB
-  /// command string, ..." for a number outside 1..used.size().
-  static std::wstring SubstituteCommand(const std::wstring& command,
-                                        uint32_t instance,
-                                        std::vector<bool>& used);
-  /// "ZOLPLX<instance>_P<k>".
-  static std::wstring AssignableName(uint32_t instance, int32_t k);
-  /// "in"/"in1".., "out"/"out<j + inputs + 1>".
-  static std::wstring InputName(int32_t i, int32_t inputs);
-  static std::wstring OutputName(int32_t j, int32_t inputs, int32_t outputs);
-
  protected:
   /// Checks INROWS, INCOLS, SFRQSCL, SSYMSCL and SMPSYM against the node
   /// lists and sets the outputs' scales.
