@@ -148,9 +148,7 @@ TEST_F(FileCapture, DefaultsReadBackWithTheirColumnsAndTags) {
   EXPECT_EQ(text.find("TSTEP"), std::string::npos) << text;
   EXPECT_EQ(text.find("T0"), std::string::npos) << text;
   EXPECT_EQ(info.CenterFrequency(), 0.0);
-  double sps = 0;  // the writer's SMPSYM tag is a free property to the parser
-  EXPECT_EQ(b.GetNumericProperty("SMPSYM", &sps), S_OK);
-  EXPECT_EQ(sps, 1.0);
+  EXPECT_EQ(info.SamplesPerSymbol(), 1.0);
   EXPECT_EQ(info.Impedance(), 50.0);
 }
 
