@@ -15,6 +15,25 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+/// No such process, or only its zombie (it has ended; its new parent has
+/// not collected it yet).
+bool Ended(pid_t pid) {
+  if (kill(pid, 0) == -1 && errno == ESRCH) return true;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string id, name, state;
+  stat >> id >> name >> state;
+  return state == "Z" || state == "X";
+}
+
+/// Waits up to a second for `pid` to end.
+bool EndsSoon(pid_t pid) {
+  for (int i = 0; i < 100; ++i) {
+    if (Ended(pid)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 TEST(ZolsimInterrupt, CtrlCDuringACommandStopsOctaveAndTheRun) {
   const fs::path dir = fs::path(testing::TempDir()) / "zolsim-interrupt";
   fs::remove_all(dir);
@@ -62,8 +81,7 @@ TEST(ZolsimInterrupt, CtrlCDuringACommandStopsOctaveAndTheRun) {
             2.0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_NE(WEXITSTATUS(status), 0);
-  EXPECT_TRUE(kill(octave, 0) == -1 && errno == ESRCH)
-      << "Octave " << octave << " outlived the run";
+  EXPECT_TRUE(EndsSoon(octave)) << "Octave " << octave << " outlived the run";
 }
 
 }  // namespace
