@@ -40,9 +40,9 @@ std::optional<std::string> BlockKeepingDataAcrossPoints(
                ") over every sweep point";
       if (p.name == "OUTFL" && !NamesNothing(p.text))
         return b.id + " writes its output file (OUTFL) over every sweep point";
-      if ((p.name == "RUNCMD" || p.name == "ENDCMD") && record)
-        return b.id + " keeps one script session over every sweep point (" +
-               p.name + ")";
+      if (p.name == "ENDCMD" && !NamesNothing(p.text))
+        return b.id +
+               " runs its ENDCMD on the script session of every sweep point";
     }
   }
   return std::nullopt;
