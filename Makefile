@@ -33,7 +33,7 @@ DEMO_OUT ?= $(BUILD_DIR)/demo
 demo: build
 	$(BUILD_DIR)/bin/zolsim blocks
 	@echo
-	$(BUILD_DIR)/bin/zolsim run examples/known-error-rate.yaml --out $(DEMO_OUT)
+	$(BUILD_DIR)/bin/zolsim run examples/bpsk-awgn.yaml --out $(DEMO_OUT)
 	@echo
 	@echo "summary table: $(DEMO_OUT)/BER1.csv (and .json); plot: $(DEMO_OUT)/BER1.svg"
 
