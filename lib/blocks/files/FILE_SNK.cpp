@@ -1,6 +1,7 @@
 //===- FILE_SNK.cpp - Capture one input into a data file ------------------===//
 #include "registry/Catalogue.h"
 #include "blocks/files/FileCaptureParams.h"
+#include "pages/PageCompanions.h"
 #include "registry/KSysBlockEleRecord.h"
 
 namespace zol::blocks {

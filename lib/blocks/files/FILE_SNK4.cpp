@@ -1,6 +1,7 @@
 //===- FILE_SNK4.cpp - Capture four inputs into a data file ---------------===//
 #include "registry/Catalogue.h"
 #include "blocks/files/FileCaptureParams.h"
+#include "pages/PageCompanions.h"
 #include "registry/KSysBlockEleRecord.h"
 
 namespace zol::blocks {

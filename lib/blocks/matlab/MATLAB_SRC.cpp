@@ -1,6 +1,7 @@
 //===- MATLAB_SRC.cpp - Source whose output MATLAB(R) commands compute ----===//
 #include "registry/Catalogue.h"
 #include "blocks/matlab/MatlabParams.h"
+#include "pages/PageCompanions.h"
 #include "registry/KSysBlockEleRecord.h"
 
 namespace zol::blocks {
