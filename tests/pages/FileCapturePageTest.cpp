@@ -381,6 +381,7 @@ TEST(FileCapturePage, BindingFailuresLeaveThePageUnbound) {
   {
     PageFrame f(FileSinkCompanion(), FileSinkParams(false));
     f.Reopen(/*withBuffers=*/false);
+    ASSERT_FALSE(f.errors.empty());
     EXPECT_EQ(f.errors.back(),
               "Could not obtain IKElementParamBuffers interface from property "
               "page objects!");

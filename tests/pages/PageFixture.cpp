@@ -79,7 +79,9 @@ void PageFrame::Reopen(bool withBuffers) {
                                   reinterpret_cast<void**>(&pages)) != S_OK)
     return;
   std::vector<IUnknown*> objects;
-  if (withBuffers) objects.push_back(&buffers);
+  // Without buffers the page gets an object that does not answer for them.
+  objects.push_back(withBuffers ? static_cast<IUnknown*>(&buffers)
+                                : m_companion);
   opened = sheet.Open(pages, objects);
 }
 

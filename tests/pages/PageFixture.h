@@ -25,7 +25,8 @@ class PageFrame {
   PageFrame(IUnknown* companion, const Params& params, int32_t timeMult = 6);
   ~PageFrame();
 
-  /// Opens the pages again (after changing what the host answers).
+  /// Opens the pages again (after changing what the host answers); without
+  /// buffers among the page's objects when `withBuffers` is false.
   void Reopen(bool withBuffers = true);
   platform::Dialog& Page(size_t i) { return *sheet.PageDialog(i); }
   /// A parameter's text.
