@@ -11,16 +11,21 @@ int RunBlocks(bool records) {
   auto all = ReadCatalogue();
   std::printf("%-3s %-12s %-42s %-13s %-7s %s\n", "#", "BLOCK", "CATEGORY",
               "NODES", "PARAMS", "DESCRIPTION");
-  int i = 0;
+  int i = 0, unavailable = 0;
   for (const auto& r : all) {
     std::wstring folder;
     for (size_t l = 0; l + 1 < r.categoryLevels.size(); ++l)
       folder += (l ? L"\\" : L"") + r.categoryLevels[l];
     char nodes[32];
     std::snprintf(nodes, sizeof nodes, "%d in, %d out", r.inputs, r.outputs);
+    std::string description = Narrow(r.description);
+    if (!r.available) {
+      description += std::string(" [") + host::kNotAvailable + "]";
+      ++unavailable;
+    }
     std::printf("%-3d %-12s %-42s %-13s %-7zu %s\n", ++i,
                 Narrow(r.name).c_str(), Narrow(folder).c_str(), nodes,
-                r.params.size(), Narrow(r.description).c_str());
+                r.params.size(), description.c_str());
     if (records)
       std::printf(
           "    symbol %s  flags 0x%X  class flags %u  model class %d  "
@@ -29,7 +34,11 @@ int RunBlocks(bool records) {
           r.dataFileType.empty() ? "-" : Narrow(r.dataFileType).c_str(),
           r.infoId);
   }
-  std::printf("%d blocks\n", i);
+  if (unavailable)
+    std::printf("%d blocks, %d of them %s\n", i, unavailable,
+                host::kNotAvailable);
+  else
+    std::printf("%d blocks\n", i);
   return kExitOk;
 }
 

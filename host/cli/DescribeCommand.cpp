@@ -28,16 +28,22 @@ const host::RecordView* Find(const std::vector<host::RecordView>& all,
   return found;
 }
 
-/// A text as the diagram would write it (quotes and escapes visible).
-std::string Shown(const std::wstring& w) {
-  std::string s = Narrow(w), out;
-  for (char c : s) {
-    if (c == '\n')
-      out += "\\n";
-    else
-      out += c;
+/// Prints `head` and then `text`, the lines after the first of a text
+/// that has several indented to stand under the first.
+void PrintWithText(const std::string& head, const std::wstring& text) {
+  std::string t = Narrow(text);
+  std::string indent(head.size(), ' ');
+  size_t start = 0;
+  std::string out = head;
+  for (;;) {
+    size_t end = t.find('\n', start);
+    std::string line = t.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    out += (start ? "\n" + indent : "") + line;
+    if (end == std::string::npos) break;
+    start = end + 1;
   }
-  return out;
+  std::printf("%s\n", out.c_str());
 }
 
 int RunDescribe(const std::string& name) {
@@ -55,8 +61,10 @@ int RunDescribe(const std::string& name) {
     std::fprintf(stderr, "\n(zolsim blocks lists them all)\n");
     return kExitUsage;
   }
-  std::printf("%s - %s\n", Narrow(r->name).c_str(),
-              Narrow(r->description).c_str());
+  PrintWithText(Narrow(r->name) + " - ", r->description);
+  if (!r->available)
+    std::printf("  status       %s: diagrams cannot use it yet\n",
+                host::kNotAvailable);
   std::printf("  category     %s\n", Narrow(r->CategoryPath()).c_str());
   std::printf("  symbol       %s\n", Narrow(r->symbol).c_str());
   std::printf("  vendor       %s\n", Narrow(r->vendor).c_str());
@@ -71,14 +79,17 @@ int RunDescribe(const std::string& name) {
   std::printf("  %-2s %-9s %-12s %-9s %-7s %-26s %s\n", "#", "NAME", "TYPE",
               "UNIT", "ATTR", "DEFAULT", "DESCRIPTION");
   int i = 0;
+  // Defaults are shown as a diagram writes them (a text in its quotes).
   for (const auto& p : r->params) {
-    std::printf("  %-2d %-9s %-12s %-9s 0x%-5X %-26s %s\n", i++,
-                Narrow(p.name).c_str(), host::ParamTypeName(p.type),
-                host::UnitKindName(p.unitKind), p.attributes,
-                ("\"" + Shown(p.defaultText) + "\"").c_str(),
-                Shown(p.description).c_str());
+    char head[160];
+    std::snprintf(head, sizeof head, "  %-2d %-9s %-12s %-9s 0x%-5X %-26s ",
+                  i++, Narrow(p.name).c_str(), host::ParamTypeName(p.type),
+                  host::UnitKindName(p.unitKind), p.attributes,
+                  Narrow(p.defaultText).c_str());
+    PrintWithText(head, p.description);
     for (size_t c = 0; c < p.choices.size(); ++c)
-      std::printf("  %48s%zu = %s\n", "", c, Shown(p.choices[c]).c_str());
+      PrintWithText(std::string(50, ' ') + std::to_string(c) + " = ",
+                    p.choices[c]);
   }
 
   std::printf("\nNodes (%zu)\n", r->nodes.size());
@@ -87,13 +98,15 @@ int RunDescribe(const std::string& name) {
                 "KIND", "DATA", "UNIT", "LINK", "ATTR", "DESCRIPTION");
   i = 0;
   for (const auto& n : r->nodes) {
-    std::printf("  %-2d %-22s %-6s %-8s %-7s %-5d 0x%-2X %s\n", i++,
-                ("\"" + Narrow(n.name) + "\"").c_str(),
-                n.kind == 1   ? "input"
-                : n.kind == 2 ? "output"
-                              : "?",
-                host::DataTypeName(n.dataType), host::UnitKindName(n.unitKind),
-                n.linkGroup, n.attributes, Shown(n.description).c_str());
+    char head[160];
+    std::snprintf(head, sizeof head, "  %-2d %-22s %-6s %-8s %-7s %-5d 0x%-2X ",
+                  i++, ("\"" + Narrow(n.name) + "\"").c_str(),
+                  n.kind == 1   ? "input"
+                  : n.kind == 2 ? "output"
+                                : "?",
+                  host::DataTypeName(n.dataType),
+                  host::UnitKindName(n.unitKind), n.linkGroup, n.attributes);
+    PrintWithText(head, n.description);
   }
   return kExitOk;
 }

@@ -573,7 +573,15 @@ Diagram LoadDiagram(const std::string& path) {
                          "the diagram file is larger than " +
                              std::to_string(kMaxBytes >> 20) + " MiB");
   }
-  return ParseDiagram(text, path);
+  Diagram d = ParseDiagram(text, path);
+  // Refused here rather than in CheckDiagram, which the loader's own tests
+  // run against records that have no class.
+  for (const Block& b : d.blocks)
+    if (IKElementRecord* rec = factory::FindRecord(platform::FromUtf8(b.type));
+        rec && !host::ReadRecord(rec).available)
+      throw DiagramError(path, b.pos, b.id,
+                         "block type " + b.type + " is " + host::kNotAvailable);
+  return d;
 }
 
 }  // namespace zol::diagram

@@ -104,11 +104,11 @@ class TreeBuilder : public YAML::EventHandler {
         parent.items.emplace_back();
         n = &parent.items.back();
       } else if (!m_awaitValue.empty() && m_awaitValue.back()) {
-        n = &parent.entries.back().second;
+        n = &parent.entries.back().value;
         m_awaitValue.back() = false;
       } else {
         parent.entries.emplace_back();
-        n = &parent.entries.back().first;
+        n = &parent.entries.back().key;
         isKey = true;
       }
     }

@@ -21,6 +21,8 @@ struct SourcePos {
   int line = 0, column = 0;
 };
 
+struct YamlEntry;
+
 struct YamlNode {
   enum class Kind { Null, Scalar, Sequence, Map };
   Kind kind = Kind::Null;
@@ -31,13 +33,18 @@ struct YamlNode {
   bool plain = true;
   /// Sequence items; map entries as (key, value) in file order.
   std::vector<YamlNode> items;
-  std::vector<std::pair<YamlNode, YamlNode>> entries;
+  std::vector<YamlEntry> entries;
 
   bool IsScalar() const { return kind == Kind::Scalar; }
   bool IsMap() const { return kind == Kind::Map; }
   bool IsSequence() const { return kind == Kind::Sequence; }
   /// The value of key `key` of a map, or null.
   const YamlNode* Find(const std::string& key) const;
+};
+
+/// One entry of a map.
+struct YamlEntry {
+  YamlNode key, value;
 };
 
 /// A YAML text that breaks the format or a limit; positions are in the file.

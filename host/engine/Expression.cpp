@@ -106,12 +106,32 @@ namespace {
 using Cplx = std::complex<double>;
 
 struct Node {
-  enum class Op { Literal, Name, Call, Vector, Neg, Add, Sub, Mul, Div, Pow };
+  enum class Op {
+    Literal,
+    Name,
+    Call,
+    Vector,
+    Neg,
+    Chain,
+    Add,
+    Sub,
+    Mul,
+    Div,
+    Pow
+  };
   Op op = Op::Literal;
   int column = 0;  // 1-based position of the node's first character
   Value literal;
   std::string name;
   std::vector<std::unique_ptr<Node>> args;
+  /// A Chain folds args from the left: args[i + 1] joins the result so far
+  /// by steps[i]. Sums and products are kept flat so that a long chain of
+  /// terms is neither built nor walked (nor destroyed) recursively.
+  struct Step {
+    Op op;
+    int column;
+  };
+  std::vector<Step> steps;
 };
 using NodePtr = std::unique_ptr<Node>;
 
@@ -169,6 +189,23 @@ class Parser {
     Parser& p;
   };
 
+  /// Adds `next` to the chain that starts with `left`.
+  /// (Folding left, a chain may continue the chain of its first operand.)
+  NodePtr Join(NodePtr left, Node::Op op, int column, NodePtr next) {
+    if (left->op != Node::Op::Chain ||
+        IsSum(left->steps.front().op) != IsSum(op)) {
+      NodePtr chain = Make(Node::Op::Chain, left->column);
+      chain->args.push_back(std::move(left));
+      left = std::move(chain);
+    }
+    left->steps.push_back({op, column});
+    left->args.push_back(std::move(next));
+    return left;
+  }
+  static bool IsSum(Node::Op op) {
+    return op == Node::Op::Add || op == Node::Op::Sub;
+  }
+
   NodePtr Expr() {
     DepthGuard guard(*this);
     NodePtr left = Term();
@@ -176,9 +213,9 @@ class Parser {
       SkipSpace();
       int col = static_cast<int>(m_pos) + 1;
       if (Accept('+'))
-        left = Binary(Node::Op::Add, col, std::move(left), Term());
+        left = Join(std::move(left), Node::Op::Add, col, Term());
       else if (Accept('-'))
-        left = Binary(Node::Op::Sub, col, std::move(left), Term());
+        left = Join(std::move(left), Node::Op::Sub, col, Term());
       else
         return left;
     }
@@ -189,9 +226,9 @@ class Parser {
       SkipSpace();
       int col = static_cast<int>(m_pos) + 1;
       if (Accept('*'))
-        left = Binary(Node::Op::Mul, col, std::move(left), Unary());
+        left = Join(std::move(left), Node::Op::Mul, col, Unary());
       else if (Accept('/'))
-        left = Binary(Node::Op::Div, col, std::move(left), Unary());
+        left = Join(std::move(left), Node::Op::Div, col, Unary());
       else
         return left;
     }
@@ -289,6 +326,7 @@ class Parser {
             ch == 'e' || ch == 'E' || ch == '+' || ch == '-'))
         Fail("malformed number");
     }
+    if (std::isinf(v)) Fail("number out of range");
     m_pos += len;
     NodePtr n = Make(Node::Op::Literal, col);
     if (m_pos < m_s.size() && (m_s[m_pos] == 'j' || m_s[m_pos] == 'i') &&
@@ -349,16 +387,30 @@ const std::vector<Cplx>& Numbers(const Node& n, const Value& v,
   return v.items;
 }
 
+/// A result no parameter can hold is refused where it arises.
+Value Finite(Value v, int at, const std::string& what) {
+  for (const Cplx& c : v.items) {
+    if (std::isnan(c.real()) || std::isnan(c.imag()))
+      throw ExpressionError(what + " is not a number", at);
+    if (std::isinf(c.real()) || std::isinf(c.imag()))
+      throw ExpressionError(what + " is infinite", at);
+  }
+  return v;
+}
+
+/// `a` and `b` combined element by element; `at` is the operator's column
+/// and `lhs`/`rhs` the operands' nodes, for messages.
 template <class F>
-Value Elementwise(const Node& n, const Value& a, const Value& b,
-                  const char* what, F f) {
-  const auto& x = Numbers(*n.args[0], a, what);
-  const auto& y = Numbers(*n.args[1], b, what);
+Value Elementwise(int at, const Node& lhs, const Node& rhs, const Value& a,
+                  const Value& b, const char* what, F f) {
+  const auto& x = Numbers(lhs, a, what);
+  const auto& y = Numbers(rhs, b, what);
   bool vector = a.kind == Value::Kind::Vector || b.kind == Value::Kind::Vector;
   if (a.kind == Value::Kind::Vector && b.kind == Value::Kind::Vector &&
       x.size() != y.size())
-    FailAt(n, "vectors of " + std::to_string(x.size()) + " and " +
-                  std::to_string(y.size()) + " values do not match");
+    throw ExpressionError("vectors of " + std::to_string(x.size()) + " and " +
+                              std::to_string(y.size()) + " values do not match",
+                          at);
   size_t count = a.kind == Value::Kind::Vector ? x.size() : y.size();
   if (!vector) count = 1;
   std::vector<Cplx> r(count);
@@ -422,6 +474,43 @@ const std::map<std::string, Fn1>& Functions() {
   return fns;
 }
 
+/// One arithmetic operator at column `at` on the values of `lhs` and `rhs`.
+Value Apply(Node::Op op, int at, const Node& lhs, const Node& rhs,
+            const Value& a, const Value& b) {
+  using Op = Node::Op;
+  // An undefined operand (an empty value, an option not set) makes the
+  // result undefined, so defaults such as "_BLKSZ*_SMPSYM" leave the block
+  // to its own fallback.
+  if (a.IsUndefined() || b.IsUndefined()) return Value::Undefined();
+  Value r;
+  switch (op) {
+    case Op::Add:
+      r = Elementwise(at, lhs, rhs, a, b, "sum",
+                      [](Cplx x, Cplx y) { return x + y; });
+      break;
+    case Op::Sub:
+      r = Elementwise(at, lhs, rhs, a, b, "difference",
+                      [](Cplx x, Cplx y) { return x - y; });
+      break;
+    case Op::Mul:
+      r = Elementwise(at, lhs, rhs, a, b, "product",
+                      [](Cplx x, Cplx y) { return x * y; });
+      break;
+    case Op::Div:
+      r = Elementwise(at, lhs, rhs, a, b, "quotient", [at](Cplx x, Cplx y) {
+        if (y == Cplx(0.0, 0.0)) throw ExpressionError("division by zero", at);
+        if (x.imag() == 0.0 && y.imag() == 0.0)
+          return Cplx(x.real() / y.real(), 0.0);
+        return x / y;
+      });
+      break;
+    default:
+      r = Elementwise(at, lhs, rhs, a, b, "power", PowC);
+      break;
+  }
+  return Finite(std::move(r), at, "the result");
+}
+
 Value Eval(const Node& n, const NameLookup& lookup) {
   using Op = Node::Op;
   switch (n.op) {
@@ -444,7 +533,7 @@ Value Eval(const Node& n, const NameLookup& lookup) {
       const auto& x = Numbers(n, a, (n.name + "()").c_str());
       Value r = a;
       for (size_t i = 0; i < x.size(); ++i) r.items[i] = it->second(x[i]);
-      return r;
+      return Finite(std::move(r), n.column, n.name + "()");
     }
     case Op::Vector: {
       std::vector<Cplx> items;
@@ -464,38 +553,22 @@ Value Eval(const Node& n, const NameLookup& lookup) {
         c = Cplx(-c.real(), c.imag() == 0.0 ? 0.0 : -c.imag());
       return a;
     }
+    case Op::Chain: {
+      Value acc = Eval(*n.args[0], lookup);
+      for (size_t i = 0; i < n.steps.size(); ++i) {
+        Value b = Eval(*n.args[i + 1], lookup);
+        acc = Apply(n.steps[i].op, n.steps[i].column, *n.args[i],
+                    *n.args[i + 1], acc, b);
+      }
+      return acc;
+    }
     case Op::Add:
     case Op::Sub:
     case Op::Mul:
     case Op::Div:
-    case Op::Pow: {
-      Value a = Eval(*n.args[0], lookup);
-      Value b = Eval(*n.args[1], lookup);
-      // An undefined operand (an empty value, an option not set) makes the
-      // result undefined, so defaults such as "_BLKSZ*_SMPSYM" leave the
-      // block to its own fallback.
-      if (a.IsUndefined() || b.IsUndefined()) return Value::Undefined();
-      switch (n.op) {
-        case Op::Add:
-          return Elementwise(n, a, b, "sum",
-                             [](Cplx x, Cplx y) { return x + y; });
-        case Op::Sub:
-          return Elementwise(n, a, b, "difference",
-                             [](Cplx x, Cplx y) { return x - y; });
-        case Op::Mul:
-          return Elementwise(n, a, b, "product",
-                             [](Cplx x, Cplx y) { return x * y; });
-        case Op::Div:
-          return Elementwise(n, a, b, "quotient", [&n](Cplx x, Cplx y) {
-            if (y == Cplx(0.0, 0.0)) FailAt(n, "division by zero");
-            if (x.imag() == 0.0 && y.imag() == 0.0)
-              return Cplx(x.real() / y.real(), 0.0);
-            return x / y;
-          });
-        default:
-          return Elementwise(n, a, b, "power", PowC);
-      }
-    }
+    case Op::Pow:
+      return Apply(n.op, n.column, *n.args[0], *n.args[1],
+                   Eval(*n.args[0], lookup), Eval(*n.args[1], lookup));
   }
   FailAt(n, "bad expression");
 }

@@ -28,6 +28,12 @@ struct RunAbort {
   std::string message;
 };
 
+/// A diagram error's text: "file:line:column: ID: text".
+std::string DiagramMessage(const diagram::Diagram& d, diagram::SourcePos pos,
+                           const std::string& block, const std::string& text);
+/// Whether `name` is one of the system options.
+bool IsKnownOption(const std::string& name);
+
 /// A swept variable and its values.
 struct SweepAxis {
   std::string variable;
@@ -75,9 +81,10 @@ class RunState final : public IKSysSimulator, RunOwned {
   HRESULT Reserved##n() override { return E_NOTIMPL; }
   ZOL_SIM_RESERVED(22)
   ZOL_SIM_RESERVED(23)
-  ZOL_SIM_RESERVED(24) ZOL_SIM_RESERVED(25) ZOL_SIM_RESERVED(26)
-      ZOL_SIM_RESERVED(27) ZOL_SIM_RESERVED(28) ZOL_SIM_RESERVED(29)
-          ZOL_SIM_RESERVED(30) ZOL_SIM_RESERVED(31) HRESULT
+  ZOL_SIM_RESERVED(24)
+  ZOL_SIM_RESERVED(25)
+  ZOL_SIM_RESERVED(26) ZOL_SIM_RESERVED(27) ZOL_SIM_RESERVED(28)
+      ZOL_SIM_RESERVED(29) ZOL_SIM_RESERVED(30) ZOL_SIM_RESERVED(31) HRESULT
       GetPropagationMode(int32_t* mode) override;
   HRESULT GetRFMode(int32_t* mode) override;
   ZOL_SIM_RESERVED(34)
@@ -116,22 +123,47 @@ class RunState final : public IKSysSimulator, RunOwned {
 
  private:
   [[noreturn]] void Fail(RunStatus status, const std::string& message);
+  /// Runs `call` on a block; E_FAIL ends the run with the block's error.
+  void Call(HostBlock& b, HRESULT hr, const char* what);
+  /// One sweep point; false when the run ends with it.
+  bool RunSweepPoint(int point);
+
+  // Loading (RunStateLoad.cpp).
+  /// The --set replacements and the data files named by parameters.
+  void CheckInputs();
   void CreateBlocks();
   void ResolveDataTypes();
-  void BuildSweeps();
+
+  // Parameters (RunStateParameters.cpp).
   /// Evaluates every parameter at sweep point `point` (-1: before the
   /// sweeps are known, at the first value of each diagram sweep). Lenient
   /// evaluation leaves a failing parameter undefined instead of failing.
   void EvaluateParameters(int point, bool lenient);
-  void ComputePassOrder();
-  /// Runs `call` on a block; E_FAIL ends the run with the block's error.
-  void Call(HostBlock& b, HRESULT hr, const char* what);
+  std::optional<Value> Lookup(const std::string& name);
+  Value EvaluateNamed(const diagram::NamedText& n, const std::string& kind);
+  /// The names whose value may differ between sweep points: the swept
+  /// variables and what refers to them.
+  void FindSweepDependentNames();
+  bool DependsOnSweep(const std::string& text) const;
+  /// Option checks at one point: STOP_TIME positive, _BLKSZ in range.
+  void CheckOptions();
+
+  // Sweeps (RunStateSweeps.cpp).
+  void BuildSweeps();
+
+  // Propagation (RunStatePropagation.cpp).
   void ClearPropertyLists();
   void Propagate(const char* phase);
-  /// One sweep point; false when the run ends with it.
-  bool RunSweepPoint(int point);
-  HRESULT OpenQueue(const char* name, IKSysDataPipe** pipe, int role);
   std::vector<ConnectionProperties> ConnectionLists() const;
+
+  // Passes (RunStatePasses.cpp).
+  void ComputePassOrder();
+  /// Clears what the previous point left: controllers, counts, queues.
+  void ResetPoint(int point);
+  /// The stop time of this point; fails when nothing would end it.
+  void SetPointStopTime();
+  /// The passes of this point; false when the run ends with it.
+  bool RunPasses();
   double SimulatedTime() const;
   /// The most samples any output handed on in this sweep point.
   uint64_t PointSamples() const;
@@ -144,9 +176,17 @@ class RunState final : public IKSysSimulator, RunOwned {
   Activity CurrentActivity() const;
   [[noreturn]] void FailIdle();
   void ReportProgress(bool force);
+
+  // Clean-up (RunStateCleanup.cpp).
   void CleanupAll();
-  std::optional<Value> Lookup(const std::string& name);
-  Value EvaluateNamed(const diagram::NamedText& n, const std::string& kind);
+
+  // Results (RunStateResults.cpp).
+  /// Whether RunOptions::interrupt asks the run to end.
+  bool InterruptRequested() const;
+  /// Hands the point's record to RunOptions::onPointDone.
+  void PointDone(int point, bool interrupted);
+
+  HRESULT OpenQueue(const char* name, IKSysDataPipe** pipe, int role);
 
   const diagram::Diagram& m_d;
   RunOptions m_options;
@@ -165,6 +205,13 @@ class RunState final : public IKSysSimulator, RunOwned {
   std::map<std::string, Value> m_sweepValues;  // current sweep point
   std::map<std::string, Value> m_cache;
   std::set<std::string> m_evaluating;
+  // Values that are the same at every sweep point are evaluated once, so
+  // that a long VALUES list costs its length, not its length squared.
+  bool m_pointScope = false;  // evaluating at a sweep point (not before)
+  std::set<std::string> m_sweepDependent;
+  std::map<std::string, Value> m_fixedCache;
+  std::set<std::pair<size_t, size_t>> m_fixedParams;  // (block, parameter)
+  bool m_blockSizeWarned = false;
 
   std::vector<SweepAxis> m_axes;
   std::optional<SweepAxis> m_declaring;
@@ -179,6 +226,10 @@ class RunState final : public IKSysSimulator, RunOwned {
   bool m_repeatRequested = false;
   bool m_relaxLoops = false;
   bool m_stopRequested = false;
+  // A block that had taken control let go of it during the passes
+  // (code 2), and nothing but the controllers bounds the point.
+  bool m_controlReleased = false;
+  bool m_boundOnlyByControllers = false;
   bool m_nextRequested = false;  // a block that took no control asked for
                                  // the next sweep point
   std::set<HostBlock*> m_controllers;

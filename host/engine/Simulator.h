@@ -10,6 +10,9 @@
 // propagation; StartSimulation; propagation; then per sweep point the
 // parameters are re-evaluated, InitParameters, propagation and passes;
 // Cleanup runs for every block that was set up, also after an error.
+// After each sweep point RunOptions::onPointDone receives the point's
+// register data; an interrupt (RunOptions::interrupt) ends the run after
+// the pass in progress.
 //
 // Propagation: rounds of PropagateProperties(0) over the blocks in pass
 // order, then PropagateProperties(1) in the reverse order, until every call
@@ -27,6 +30,18 @@
 // took control, once the sources' simulated time reaches the stop time
 // (sources: blocks without connected inputs; time = samples handed on x
 // the output's _TSTEP). Code 1 or a pass that returns 1 ends the run.
+// SweepControl as the blocks send it:
+//   0  at the start of a point: "I end this point (or the run) myself";
+//      the stop time then no longer ends the point (a meter counting to
+//      its error count, a capture window longer than the stop time, a
+//      binary capture that counts down to the stop time itself)
+//   1  stop the run after this pass
+//   2  before the passes: the block sets no bound; during them: a block
+//      that had taken control lets go (a capture window that ended). The
+//      point then goes on to the stop time; with no stop time and nothing
+//      else that ends it (no meter, no --max-passes) it ends at once
+//   3  this block is done with the point
+// Repeated requests within one point change nothing.
 // SetStopTime replaces the stop time for the rest of the run. A run in
 // which no sample moves for RunOptions::maxIdlePasses passes fails.
 //
@@ -43,11 +58,12 @@
 //   zol::engine::Simulator sim(b.Build(), o);  // Build() throws DiagramError
 //   zol::engine::RunResult r = sim.Run();
 //   // r.status, r.error, r.messages, r.text, r.passes; sim.Registers(),
-//   // sim.Connections(); sim.WriteRegisterFiles(dir, &error)
+//   // sim.Connections(); RegisterCsv(sim.Registers()[0])
 //
 //===----------------------------------------------------------------------===//
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -82,6 +98,8 @@ struct Progress {
   double elapsed = 0.0;        // wall-clock seconds since the run began
 };
 
+struct PointRecord;
+
 struct RunOptions {
   /// NAME=EXPR replacements: a diagram variable or system option.
   std::vector<std::pair<std::string, std::string>> overrides;
@@ -105,12 +123,22 @@ struct RunOptions {
   /// Folder of "$PRJ" and of relative data-file names ("" = the current
   /// folder).
   std::string projectFolder;
+  /// Set to non-zero from outside the run (a signal handler, another
+  /// thread): the run ends after the pass in progress, the point it was in
+  /// is marked interrupted, Cleanup runs as after any ending, and the
+  /// result's status is Interrupted.
+  const std::atomic<int>* interrupt = nullptr;
+  /// Called after each sweep point that finished with what the point left
+  /// in the registers; for the interrupted point once more after Cleanup.
+  /// An exception thrown here fails the run with its message.
+  std::function<void(const PointRecord&)> onPointDone;
 };
 
 enum class RunStatus {
   Ok,            // the run ended normally
   Failed,        // a block or the engine failed during the run
   DiagramError,  // refused before the run started
+  Interrupted,   // RunOptions::interrupt was set
 };
 
 struct RunResult {
@@ -121,6 +149,12 @@ struct RunResult {
   std::string text;  // text window, when RunOptions::onText is empty
   uint64_t passes = 0;
   int sweepPoints = 0;
+  /// Sweep points run to their end, from the first.
+  int finishedPoints = 0;
+  /// The point the interrupt ended (-1: none, or it came between points).
+  int interruptedPoint = -1;
+  /// Files the blocks wrote and put in place, in the order first written.
+  std::vector<std::string> filesWritten;
 };
 
 /// A data register: its values per data set (sweep point).
@@ -153,6 +187,24 @@ struct ConnectionProperties {
   bool forwardComplete = false, backwardComplete = false;
 };
 
+/// What one sweep point left in the data registers: every register the
+/// run has opened, each holding only this point's data set (none when the
+/// point wrote nothing into it). Records merge with MergePointRecord, in
+/// any order, into the registers a whole run would have left, so that the
+/// points of one diagram may be run apart and brought together.
+struct PointRecord {
+  int point = 0;
+  bool interrupted = false;
+  std::vector<RegisterData> registers;
+  /// The property lists as the point's propagation left them.
+  std::vector<ConnectionProperties> connections;
+};
+
+/// Adds the data sets of `record` to `registers`: registers by ID (a new
+/// one appended), data sets in point order, a set already there replaced.
+void MergePointRecord(std::vector<RegisterData>& registers,
+                      const PointRecord& record);
+
 class RunState;
 
 class Simulator {
@@ -173,12 +225,6 @@ class Simulator {
   const std::vector<ConnectionProperties>& Connections() const {
     return m_connections;
   }
-  /// Writes each register to DIR/RegisterFileName(id) (temp file, fsync,
-  /// rename), appending each path written to `written` when given; false
-  /// with `error` on failure.
-  bool WriteRegisterFiles(const std::string& dir, std::string* error,
-                          std::vector<std::string>* written = nullptr) const;
-
   const diagram::Diagram& GetDiagram() const { return m_diagram; }
 
  private:
@@ -218,6 +264,10 @@ class DiagramBuilder {
 /// with every byte other than letters, digits, '_', '-' and '.' made '_'
 /// (and a leading '.' prefixed), so no id names a file elsewhere.
 std::string RegisterFileName(const std::string& id);
+
+/// A register as CSV: a header "set,<swept variables>,<named values>,
+/// row[i]...,data[i]...", then one line per data set.
+std::string RegisterCsv(const RegisterData& r);
 
 /// Renders a property value list as text ("1e-06", "{1, 2}", "\"A\"").
 std::string PropertyText(const ConnectionProperties::Property& p);

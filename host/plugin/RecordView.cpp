@@ -1,6 +1,7 @@
 //===- RecordView.cpp -----------------------------------------------------===//
 #include "plugin/RecordView.h"
 
+#include "zol/IKElectModel.h"
 #include "zol/IKElementRecord.h"
 
 namespace zol::host {
@@ -98,6 +99,11 @@ RecordView ReadRecord(IKElementRecord* rec) {
       v.nodes.push_back(std::move(nv));
     }
   }
+  // A record whose block class is not in the library yet creates nothing.
+  void* model = nullptr;
+  v.available =
+      rec->CreateInstance(nullptr, IID_IKElectModel, &model) != E_NOTIMPL;
+  if (model) static_cast<IKElectModel*>(model)->Release();
   return v;
 }
 

@@ -33,6 +33,8 @@ struct RecordView {
   uint32_t recordFlags = 0, classFlags = 0;
   int32_t modelClass = 0, infoId = 0, opPoints = 0;
   int32_t inputs = 0, outputs = 0;
+  /// False while the library has the record but not the block's class.
+  bool available = true;
   std::vector<ParamView> params;
   std::vector<NodeView> nodes;
 
@@ -40,6 +42,10 @@ struct RecordView {
 };
 
 RecordView ReadRecord(IKElementRecord* record);
+
+/// How `zolsim blocks`, `describe` and the loader say that a block's class
+/// is not in the library yet.
+inline constexpr const char* kNotAvailable = "not available in this version";
 
 /// Human-readable texts of the codes.
 const char* ParamTypeName(int32_t type);

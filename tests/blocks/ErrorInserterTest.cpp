@@ -137,9 +137,9 @@ TEST_F(ErrorInserter, RefusesComplexData) {
             std::vector<std::string>{"Must be digital or real signal"});
 }
 
-TEST_F(ErrorInserter, SweptRateAppliesAtItsPointAndTheCountRunsOn) {
+TEST_F(ErrorInserter, SweptRateAppliesAtItsPointAndTheCountRestarts) {
   // Point 1, ERATE 2: counts 2, 4, 6, 8, 10. Point 2, ERATE 5: the count
-  // goes on from 10, so errors at 15 and 20 (positions 5 and 10).
+  // starts again at the sweep point, so errors at 5 and 10.
   DiagramBuilder b;
   b.Variable("r", "2");
   b.Sweep("r", "{2, 5}");

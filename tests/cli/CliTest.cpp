@@ -23,7 +23,8 @@ Result RunZolsim(const std::string& args) {
   if (!p) return r;
   std::array<char, 4096> buf;
   size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
+    r.out.append(buf.data(), n);
   int st = pclose(p);
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   return r;
@@ -41,14 +42,65 @@ TEST(CliCatalogue, BlocksListsTheCatalogueInOrder) {
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("\n1   BFILE_SNK "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\n41  TST1IN "), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("41 blocks\n"), std::string::npos);
+  EXPECT_NE(r.out.find("\n41 blocks"), std::string::npos);
   EXPECT_EQ(r.out.find("warning"), std::string::npos) << r.out;
+}
+
+/// `text` without its "  status" line, which says whether the block's
+/// class is in the library yet.
+std::string WithoutStatus(const std::string& text) {
+  size_t at = text.find("\n  status ");
+  if (at == std::string::npos) return text;
+  return text.substr(0, at) + text.substr(text.find('\n', at + 1));
 }
 
 TEST(CliCatalogue, DescribeShowsTheWholeTable) {
   Result r = RunZolsim("describe TFDBKCHK");
   ASSERT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, Expected("describe-TFDBKCHK.txt"));
+  EXPECT_EQ(WithoutStatus(r.out), Expected("describe-TFDBKCHK.txt"));
+}
+
+TEST(CliCatalogue, DescriptionsAndDefaultsReadAsText) {
+  // RND_D's FRMSZ description has two lines; FILE_SNK's FILEN default is
+  // the quoted text "Data.txt".
+  Result r = RunZolsim("describe RND_D");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find("\\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Frame size\n" + std::string(73, ' ') + "If empty"),
+            std::string::npos)
+      << r.out;
+  r = RunZolsim("describe FILE_SNK");
+  EXPECT_NE(r.out.find(" \"Data.txt\" "), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("\"\"Data.txt"), std::string::npos) << r.out;
+}
+
+TEST(CliCatalogue, BlocksNotWrittenYetAreMarkedAndRefused) {
+  Result list = RunZolsim("blocks");
+  size_t mark = list.out.find(" [not available in this version]\n");
+  if (mark == std::string::npos)
+    GTEST_SKIP() << "every block of the catalogue is available";
+  // The block's name is the second column of its line.
+  size_t line = list.out.rfind('\n', mark) + 1;
+  std::istringstream fields(list.out.substr(line, mark - line));
+  std::string number, name;
+  fields >> number >> name;
+  EXPECT_NE(list.out.find(" of them not available in this version\n"),
+            std::string::npos)
+      << list.out;
+  Result r = RunZolsim("describe " + name);
+  EXPECT_NE(r.out.find("\n  status       not available in this version"),
+            std::string::npos)
+      << r.out;
+
+  std::string path = ::testing::TempDir() + "pending-" + name + ".yaml";
+  std::ofstream(path) << "blocks:\n  - {id: X, type: " << name << "}\n";
+  r = RunZolsim("check " + path);
+  std::remove(path.c_str());
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_NE(r.out.find(".yaml:2:5: block X: block type " + name +
+                       " is not available in this version"),
+            std::string::npos)
+      << r.out;
 }
 
 TEST(CliCatalogue, Errors) {
@@ -68,7 +120,8 @@ TEST(CliCatalogue, Errors) {
   for (const Case& c : cases) {
     Result r = RunZolsim(c.args);
     EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out;
-    EXPECT_NE(r.out.find(c.needle), std::string::npos) << c.args << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.needle), std::string::npos) << c.args << "\n"
+                                                       << r.out;
   }
 }
 

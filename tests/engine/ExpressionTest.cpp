@@ -114,13 +114,37 @@ INSTANTIATE_TEST_SUITE_P(
                                 "vectors of 3 and 2 values do not match", 3},
                       ErrorCase{"2e", "malformed number", 1},
                       ErrorCase{"0x10", "malformed number", 1},
-                      ErrorCase{"1 $ 2", "unexpected '$ 2'", 3}));
+                      ErrorCase{"1 $ 2", "unexpected '$ 2'", 3},
+                      ErrorCase{"1 + 1e400", "number out of range", 5},
+                      ErrorCase{"2^2^2^2^2^2", "the result is infinite", 4},
+                      ErrorCase{"{1, log(0)}", "log() is infinite", 5},
+                      ErrorCase{"1 + 2 * 3 - t", "difference of a text", 13},
+                      ErrorCase{"1 + v * {1, 2}",
+                                "vectors of 3 and 2 values do not match", 7}));
 
 TEST(Expression, DeepNestingIsAnErrorNotACrash) {
   std::string deep(100000, '(');
   EXPECT_THROW(Evaluate(deep + "1", Names), ExpressionError);
   std::string minus(100000, '-');
   EXPECT_THROW(Evaluate(minus + "1", Names), ExpressionError);
+}
+
+TEST(Expression, LongOperatorChainsEvaluateWithoutRecursion) {
+  // Chains of 50 000 terms, left to right as written.
+  std::string sum = "1", product = "1", mixed = "0";
+  for (int k = 0; k < 50000; ++k) {
+    sum += "+1";
+    product += "*1";
+    mixed += k % 2 ? "-2" : "+3";
+  }
+  EXPECT_EQ(Evaluate(sum, Names).ToString(), "50001");
+  EXPECT_EQ(Evaluate(product, Names).ToString(), "1");
+  EXPECT_EQ(Evaluate(mixed, Names).ToString(), "25000");
+  EXPECT_EQ(Parse(sum + "+x").size(), 1u);
+  EXPECT_EQ(Evaluate("8/2/2", Names).ToString(), "2");
+  EXPECT_EQ(Evaluate("10-2-3", Names).ToString(), "5");
+  EXPECT_EQ(Evaluate("2*3+4*5-6/2", Names).ToString(), "23");
+  EXPECT_EQ(Evaluate("(1-2)-(3-4)*2", Names).ToString(), "1");
 }
 
 TEST(Expression, ParseListsTheNamesWithoutEvaluating) {

@@ -43,11 +43,9 @@ class DPULSE : public KSysSourceModel {
     const bool queue = m_publisher.PublishBackward(*this, set);
     return source && queue;
   }
-  void OnStartSimulation() override {
-    m_remaining1 = m_count1;
-    m_remaining2 = m_count2;
-  }
-  void OnInitParameters() override {}
+  /// Each sweep point starts the pulse train afresh, with the counts of
+  /// the forward step that follows.
+  void OnInitParameters() override { m_reload = true; }
   bool OnSimulationPass() override;
 
  private:
@@ -60,6 +58,7 @@ class DPULSE : public KSysSourceModel {
   int32_t m_count1 = 0, m_count2 = 0, m_initialCount = 0;
   int32_t m_alphabetSize = 2, m_symbolsPerPass = 0;
   int32_t m_remaining1 = 0, m_remaining2 = 0;
+  bool m_reload = true;
   KSysQueuePublisher m_publisher{zol::prop::kQueDSrc};
   KOutputFIFO<double> m_output{0, m_firstNode};
 };
@@ -151,6 +150,11 @@ bool DPULSE::OnForwardProperties(KPropertySet& set) {
 }
 
 bool DPULSE::OnSimulationPass() {
+  if (m_reload) {
+    m_remaining1 = m_count1;
+    m_remaining2 = m_count2;
+    m_reload = false;
+  }
   // The initial symbols go out once; the next forward step restores them.
   for (; m_initialCount > 0; --m_initialCount) Emit(m_initialValue);
   for (int32_t step = 0; step < m_symbolsPerPass; ++step) {

@@ -113,7 +113,7 @@ void RandomSourceBase::SetupRate() {
   }
 }
 
-void RandomSourceBase::OnStartSimulation() {
+void RandomSourceBase::OnInitParameters() {
   m_output.SetupBlockBuffering(m_samplesPerPass, 0, 0);
   m_bufferedSamples = m_samplesPerPass;
   m_random.Reseed();

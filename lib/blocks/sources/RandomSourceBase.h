@@ -9,8 +9,9 @@
 //   range      SetupValueRange (default: LB, UB);
 //   rate       SetupRate (default: SMPFRQ, SMPSYM, CTRFRQ);
 //   block size BLKSZ;
-// then writes `_SRC.<source>` = 0.0 and `_SRCID`. At the start of a run it
-// sets up block buffering and reseeds, so every run draws the same values.
+// then writes `_SRC.<source>` = 0.0 and `_SRCID`. At each sweep point it
+// sets up block buffering and reseeds, so every point draws the same values
+// as a run of that point alone.
 //
 // A block says which of its parameters play these parts with
 // ParameterIndices (0: the block has no such parameter) and fills its
@@ -57,8 +58,7 @@ class RandomSourceBase : public KSysSourceModel {
 
   /// The forward step of every random source.
   bool OnForwardProperties(KPropertySet& set) override;
-  void OnStartSimulation() override;
-  void OnInitParameters() override {}
+  void OnInitParameters() override;
 
   /// This pass's output buffer (samplesPerPass x values per sample
   /// doubles); block buffering follows a changed block size. Throws when

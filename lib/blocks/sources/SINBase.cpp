@@ -129,18 +129,20 @@ double SINBase::SamplesPerSymbol(double rate, double absFrequency) {
   return s;
 }
 
-void SINBase::OnStartSimulation() {
+void SINBase::OnInitParameters() {
   ReportWarning("This block is now obsolete. It has been replaced by SINE.",
                 kObsolete);
   m_frequency = GetParamReal(kOffsetFrequency, 0.0);
   m_phase = GetParamReal(kPhaseOffset, 0.0);
   m_sampleIndex = 0;
-  m_phaseStep = m_frequency * kTwoPi * m_sampleTime;
   m_output.SetupBlockBuffering(m_samplesPerPass, 0, 0);
   m_bufferedSamples = m_samplesPerPass;
 }
 
 bool SINBase::OnSimulationPass() {
+  // The time step is the one of the propagation that followed this sweep
+  // point's start.
+  m_phaseStep = m_frequency * kTwoPi * m_sampleTime;
   // A block size that changed at a sweep point gets a buffer of its own
   // size rather than an overrun of the old one.
   if (m_samplesPerPass != m_bufferedSamples) {

@@ -4,8 +4,8 @@
 // SMPFRQ and produced one block per pass: A sin(theta) on a real output,
 // A e^(j theta) on a complex one (or A sin(theta) with a zero imaginary part
 // when the block makes a real tone), theta = 2 pi f n / SMPFRQ + PHSOFF for
-// the n-th sample of the run. The phase comes from the sample count, so it
-// does not drift from pass to pass.
+// the n-th sample of the sweep point. The phase comes from the sample count, so
+// it does not drift from pass to pass.
 //
 // The forward step settles the sampling frequency, samples per symbol
 // (SMPSYM, else SMPFRQ / |OFFFRQ|, else the `_SMPSYM` option), samples per
@@ -43,8 +43,8 @@ class SINBase : public KSysSourceModel {
 
  protected:
   bool ForwardStep() override;
-  void OnStartSimulation() override;
-  void OnInitParameters() override {}
+  /// Start of each sweep point: the tone restarts at sample 0.
+  void OnInitParameters() override;
   bool OnSimulationPass() override;
 
  private:
@@ -63,7 +63,7 @@ class SINBase : public KSysSourceModel {
   const bool m_complexTone;
   int32_t m_samplesPerPass = 0;
   int32_t m_bufferedSamples = 0;
-  int64_t m_sampleIndex = 0;  // samples since the start of the run
+  int64_t m_sampleIndex = 0;  // samples since the sweep point began
   int32_t m_outputType = 0;
   KBaseOutputBlock m_output{0, m_firstNode};
 };

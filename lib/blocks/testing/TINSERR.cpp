@@ -43,27 +43,17 @@ constexpr int32_t kReal = 1;
 constexpr int32_t kDigital = 2;
 }  // namespace
 
-void TINSERR::OnStartSimulation() {
+void TINSERR::OnInitParameters() {
   m_dataType = m_input.DataType();
   if (m_dataType != kReal && m_dataType != kDigital)
     ThrowError("Must be digital or real signal");
   if (m_dataType == kDigital && !m_input.GetAlphabetSize(m_alphabetSize))
     m_alphabetSize = 2;
-  m_count = 0;
-  m_started = true;
-  ReadParameters();
-}
-
-void TINSERR::OnInitParameters() {
-  // A swept ERATE or IERR takes effect at its own sweep point.
-  if (m_started) ReadParameters();
-}
-
-void TINSERR::ReadParameters() {
   m_samplesPerError = GetParamInt(kErrorRate, 0);
   m_initialErrors = GetParamInt(kInitialErrors, 0);
   if (m_samplesPerError < 0) m_samplesPerError = 0;
   if (m_initialErrors < 0) m_initialErrors = 0;
+  m_count = 0;
   ScheduleNextError();
 }
 

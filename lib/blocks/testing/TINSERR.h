@@ -1,8 +1,8 @@
 //===- TINSERR.h - Insert errors into a real or digital stream --*- C++ -*-===//
 //
 // Copies its input to its output and disturbs a known pattern of samples:
-// the first IERR samples of the run, then every ERATE-th sample counted
-// from there. A disturbed digital symbol v of alphabet size M becomes
+// the first IERR samples of each sweep point, then every ERATE-th sample
+// counted from there. A disturbed digital symbol v of alphabet size M becomes
 // M - v - 1; a disturbed real sample becomes -v (1.0 when it is 0.0).
 // Properties pass unchanged (the model's forward step).
 //
@@ -25,12 +25,10 @@ class TINSERR : public KSystemModelBasic {
   enum Node : int32_t { kInput, kOutput };
 
  protected:
-  /// Takes the input's data type (real or digital, else "Must be digital
-  /// or real signal") and alphabet size (2 when absent), the error rate and
-  /// the initial errors, and restarts the sample count.
-  void OnStartSimulation() override;
-  /// Re-reads ERATE and IERR for this sweep point once the run has been
-  /// started; the sample count runs on.
+  /// Start of each sweep point: takes the input's data type (real or
+  /// digital, else "Must be digital or real signal") and alphabet size (2
+  /// when absent), the error rate and the initial errors, and restarts the
+  /// sample count.
   void OnInitParameters() override;
   /// Copies every waiting sample, disturbing those the pattern selects.
   bool OnSimulationPass() override;
@@ -39,7 +37,6 @@ class TINSERR : public KSystemModelBasic {
   static constexpr int32_t kChunkSamples = 4096;
 
  private:
-  void ReadParameters();
   /// The count at which the next periodic error falls.
   void ScheduleNextError();
   /// Disturbs the samples of the pattern among the next `n` samples, held
@@ -56,11 +53,10 @@ class TINSERR : public KSystemModelBasic {
   int32_t m_alphabetSize = 2;
   int32_t m_samplesPerError = 0;
   int32_t m_initialErrors = 0;
-  // Samples seen this run, and the count of the next periodic error; 64
-  // bits so that a long run does not wrap.
+  // Samples seen this sweep point, and the count of the next periodic
+  // error; 64 bits so that a long run does not wrap.
   int64_t m_count = 0;
   int64_t m_nextError = std::numeric_limits<int64_t>::max();
-  bool m_started = false;
   std::vector<double> m_chunk = std::vector<double>(2 * kChunkSamples);
 };
 

@@ -5,12 +5,13 @@
 
 namespace zol::blocks {
 
-/// TINSERR without its start-of-run step. Nothing sets the error pattern,
-/// so it stays at its initial state (no initial errors, no error rate):
-/// every sample, of any data type, passes unchanged.
+/// TINSERR without its start-of-run step (the sweep point's start).
+/// Nothing sets the error pattern, so it stays at its initial state (no
+/// initial errors, no error rate): every sample, of any data type, passes
+/// unchanged.
 class VIT_TST : public TINSERR {
  protected:
-  void OnStartSimulation() override {}
+  void OnInitParameters() override {}
 };
 
 }  // namespace zol::blocks

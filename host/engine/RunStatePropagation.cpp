@@ -1,0 +1,101 @@
+//===- RunStatePropagation.cpp - Property propagation ---------------------===//
+//
+// Rounds of forward and backward PropagateProperties after set-up, start
+// and each point's InitParameters, and the property lists they leave.
+//
+//===----------------------------------------------------------------------===//
+#include <algorithm>
+#include <cfloat>
+
+#include "engine/RunState.h"
+
+namespace zol::engine {
+
+void RunState::ClearPropertyLists() {
+  for (auto& b : m_blocks)
+    for (auto& n : b->nodes) n->own.Clear();
+}
+
+void RunState::Propagate(const char* phase) {
+  for (auto& b : m_blocks) b->pendingMessage.clear();
+  std::vector<HostBlock*> incomplete;
+  for (int round = 0; round < m_options.maxPropagationRounds; ++round) {
+    m_repeatRequested = false;
+    m_relaxLoops = round > 0;
+    std::set<HostBlock*> open;
+    for (size_t i : m_order) {
+      HostBlock& b = *m_blocks[i];
+      HRESULT hr = b.simModel->PropagateProperties(0);
+      Call(b, hr, "forward propagation");
+      if (hr != S_OK) open.insert(&b);
+    }
+    for (size_t k = m_order.size(); k-- > 0;) {
+      HostBlock& b = *m_blocks[m_order[k]];
+      HRESULT hr = b.simModel->PropagateProperties(1);
+      Call(b, hr, "backward propagation");
+      if (hr != S_OK) open.insert(&b);
+    }
+    if (open.empty() && !m_repeatRequested) {
+      m_relaxLoops = false;
+      return;
+    }
+    incomplete.assign(open.begin(), open.end());
+  }
+  m_relaxLoops = false;
+  std::string list;
+  for (size_t i : m_order) {
+    HostBlock* b = m_blocks[i].get();
+    if (std::find(incomplete.begin(), incomplete.end(), b) ==
+            incomplete.end() &&
+        b->pendingMessage.empty())
+      continue;
+    list += (list.empty() ? "" : "; ") + b->id;
+    if (!b->pendingMessage.empty()) list += " (" + b->pendingMessage + ")";
+  }
+  Fail(RunStatus::Failed,
+       std::string("property propagation after ") + phase +
+           " did not complete in " +
+           std::to_string(m_options.maxPropagationRounds) +
+           " rounds; incomplete: " + (list.empty() ? "none" : list));
+}
+
+std::vector<ConnectionProperties> RunState::ConnectionLists() const {
+  std::vector<ConnectionProperties> out;
+  auto convert = [](const PropertyList& l,
+                    std::vector<ConnectionProperties::Property>& to) {
+    for (const auto& e : l.entries) {
+      ConnectionProperties::Property p;
+      p.name = e.name;
+      size_t cut = e.name.rfind(".#");
+      if (e.values.size() == 1 && e.values[0] == -DBL_MAX &&
+          cut != std::string::npos) {
+        p.isText = true;
+        p.name = e.name.substr(0, cut);
+        p.text = e.name.substr(cut + 2);
+      } else {
+        p.values = e.values;
+      }
+      to.push_back(std::move(p));
+    }
+  };
+  for (const auto& c : m_d.connections) {
+    ConnectionProperties cp;
+    cp.from = c.from;
+    cp.to = c.to;
+    if (c.fromBlock >= m_blocks.size() || c.toBlock >= m_blocks.size())
+      continue;
+    const HostNode& o = *m_blocks[c.fromBlock]->nodes[c.fromIndex];
+    const HostNode& i = *m_blocks[c.toBlock]->nodes[c.toIndex];
+    cp.fromNode = c.fromNode;
+    cp.toNode = c.toNode;
+    cp.dataType = o.dataType;
+    convert(o.own, cp.forward);
+    convert(i.own, cp.backward);
+    cp.forwardComplete = o.own.complete;
+    cp.backwardComplete = i.own.complete;
+    out.push_back(std::move(cp));
+  }
+  return out;
+}
+
+}  // namespace zol::engine
