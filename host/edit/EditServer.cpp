@@ -28,6 +28,8 @@ void Reply(httplib::Response& res, const json& body) {
 int ServeEditor(DiagramEditor& editor, int port,
                 const std::function<void(const std::string&)>& onListening) {
   httplib::Server server;
+  // Idle browser connections close soon, so that a stop does not wait.
+  server.set_keep_alive_timeout(1);
   std::mutex lock;
   int bound = 0;
 

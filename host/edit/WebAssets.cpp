@@ -88,7 +88,8 @@ nav h2 { font-size: 12px; text-transform: uppercase; color: #5a6677;
   padding: 1px 4px; }
 .dialog textarea { font-family: "DejaVu Sans Mono", monospace; resize: none; }
 .dialog select { padding: 0 2px; }
-.dialog :disabled { background: #e8e8e4; color: #8a8f96; border-color: #c4c9cf; }
+.dialog input:disabled, .dialog select:disabled, .dialog textarea:disabled {
+  background: #e8e8e4; color: #8a8f96; border-color: #c4c9cf; }
 .dialog label.opt { display: flex; align-items: center; gap: 4px; white-space: nowrap; }
 .dialog button { font: inherit; border: 1px solid #8d99a8; border-radius: 3px;
   background: linear-gradient(#fdfdfd, #e3e7ec); cursor: pointer; }

@@ -189,7 +189,7 @@ std::string PatchBlockParams(
       edits.push_back({close, 0, entries});
     } else if (params && params->IsMap() && !params->entries.empty()) {
       // A block mapping: new lines before its first key, same indentation.
-      SourcePos first = params->entries.front().first.pos;
+      SourcePos first = params->entries.front().key.pos;
       size_t lineStart = lines.Offset({first.line, 1});
       std::string indent(first.column - 1, ' ');
       for (const auto& [name, text] : missing)
@@ -211,8 +211,8 @@ std::string PatchBlockParams(
         edits.push_back({close, 0, ", params: {" + map + "}"});
       } else {
         // After the line of the block's last key, with its indentation.
-        SourcePos last = block->entries.back().first.pos;
-        const YamlNode& lastValue = block->entries.back().second;
+        SourcePos last = block->entries.back().key.pos;
+        const YamlNode& lastValue = block->entries.back().value;
         size_t valueAt = lines.Offset(lastValue.pos);
         size_t end = ValueEnd(yaml, valueAt, false);
         size_t eol = yaml.find('\n', end);
