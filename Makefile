@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 
 PACKAGES := g++ cmake ninja-build pkg-config \
 	libgtest-dev libgmock-dev libbenchmark-dev \
-	libyaml-cpp-dev libfftw3-dev libcli11-dev nlohmann-json3-dev \
+	libyaml-cpp-dev libfftw3-dev libcli11-dev nlohmann-json3-dev octave \
 	libcpp-httplib-dev chromium nodejs
 FUZZ_PACKAGES := clang
 

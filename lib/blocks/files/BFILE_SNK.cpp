@@ -26,6 +26,7 @@
 #include "model/PropertyNames.h"
 #include "model/SignalMeasure.h"
 #include "registry/Catalogue.h"
+#include "registry/HostBinding.h"
 #include "registry/KSysBlockEleRecord.h"
 #include "zol/IKSysSimulator.h"
 
@@ -34,11 +35,11 @@ namespace zol::blocks {
 class BFILE_SNK : public KSystemModelBasic {
  public:
   enum Param : int32_t { kId, kFilen, kStart, kDur, kTimeTyp };
-  ~BFILE_SNK() override { m_writer.Close(); }
+  ~BFILE_SNK() override { CloseFile(); }
 
  protected:
-  void OnStartSimulation() override { m_writer.Close(); }
-  void OnCleanup() override { m_writer.Close(); }
+  void OnStartSimulation() override { CloseFile(); }
+  void OnCleanup() override { CloseFile(); }
   bool OnForwardProperties(KPropertySet& set) override;
   void OnInitParameters() override;
   bool OnSimulationPass() override;
@@ -46,6 +47,8 @@ class BFILE_SNK : public KSystemModelBasic {
  private:
   static constexpr uint32_t kNone = 0xFFFFFFFF;
   void WriteSweepTags(double t0);
+  /// Closes the file (its counts put in place) and names it to the host.
+  void CloseFile();
 
   uint32_t m_startSample = 0;
   uint32_t m_endSample = kNone;
@@ -56,6 +59,12 @@ class BFILE_SNK : public KSystemModelBasic {
   KBaseInputFIFO m_input{0, m_firstNode};
   std::vector<double> m_buffer;  // one pass's samples
 };
+
+void BFILE_SNK::CloseFile() {
+  if (!m_writer.IsOpen()) return;
+  std::string name = m_writer.FileName();
+  if (m_writer.Close()) zol::host::NoteFileWritten(name);
+}
 
 bool BFILE_SNK::OnForwardProperties(KPropertySet& set) {
   if (!m_input.IsConnected()) return true;
