@@ -1,11 +1,8 @@
 //===- MATLAB.cpp - Run MATLAB(R) commands on one input, one output -------===//
 #include "blocks/matlab/KMATLABModelBase.h"
 #include "blocks/matlab/MatlabParams.h"
-<<<<<<< HEAD
 #include "pages/PageCompanions.h"
-=======
 #include "registry/Catalogue.h"
->>>>>>> main
 #include "registry/KSysBlockEleRecord.h"
 
 namespace zol::blocks {

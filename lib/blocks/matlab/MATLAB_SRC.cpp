@@ -1,11 +1,8 @@
 //===- MATLAB_SRC.cpp - Source whose output MATLAB(R) commands compute ----===//
 #include "blocks/matlab/KMATLABModelBase.h"
 #include "blocks/matlab/MatlabParams.h"
-<<<<<<< HEAD
 #include "pages/PageCompanions.h"
-=======
 #include "registry/Catalogue.h"
->>>>>>> main
 #include "registry/KSysBlockEleRecord.h"
 
 namespace zol::blocks {
