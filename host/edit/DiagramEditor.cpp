@@ -126,12 +126,22 @@ json DiagramEditor::DiagramState() const {
                       {"pages", PagesOf(r) != nullptr},
                       {"params", given}});
   }
+  // Nodes by their names, also where the file gives their numbers.
+  auto nodeName = [&](size_t block, int index, const std::string& given) {
+    IKElementRecord* r = RecordOf(m_diagram.blocks[block].type);
+    if (!r || index < 0) return given;
+    host::RecordView v = host::ReadRecord(r);
+    return index < static_cast<int>(v.nodes.size())
+               ? ToUtf8(v.nodes[index].name)
+               : given;
+  };
   json connections = json::array();
   for (const auto& c : m_diagram.connections)
-    connections.push_back({{"from", c.from},
-                           {"output", c.fromNode},
-                           {"to", c.to},
-                           {"input", c.toNode}});
+    connections.push_back(
+        {{"from", c.from},
+         {"output", nodeName(c.fromBlock, c.fromIndex, c.fromNode)},
+         {"to", c.to},
+         {"input", nodeName(c.toBlock, c.toIndex, c.toNode)}});
   return {{"file", fs::path(m_path).filename().string()},
           {"description", m_diagram.description},
           {"blocks", blocks},

@@ -47,7 +47,8 @@ header .app { font-weight: bold; letter-spacing: .5px; }
 header #file { font-family: "DejaVu Sans Mono", monospace; color: #cfe0ff; }
 header #desc { color: #b7c3d3; }
 main { display: flex; align-items: flex-start; gap: 14px; padding: 14px; }
-nav { width: 300px; flex: none; background: #fff; border: 1px solid #c5ccd6;
+nav { position: sticky; top: 14px; }
+nav { width: 280px; flex: none; background: #fff; border: 1px solid #c5ccd6;
   border-radius: 4px; padding: 8px 10px; }
 nav h2 { font-size: 12px; text-transform: uppercase; color: #5a6677;
   margin: 6px 0; letter-spacing: .6px; }
@@ -81,8 +82,8 @@ nav h2 { font-size: 12px; text-transform: uppercase; color: #5a6677;
 .dialog .label { white-space: normal; overflow: hidden; color: #1d2430; }
 .dialog .group { border: 1px solid #a9b3c0; border-radius: 3px; }
 .dialog .group > span { position: absolute; top: -8px; left: 7px; padding: 0 4px;
-  background: #f4f4f0; color: #27364a; font-weight: bold; white-space: nowrap;
-  max-width: calc(100% - 14px); overflow: hidden; text-overflow: ellipsis; }
+  background: #f4f4f0; color: #27364a; font-weight: 600; font-size: 11.5px;
+  line-height: 1.2; max-width: calc(100% - 14px); }
 .dialog input[type=text], .dialog textarea, .dialog select {
   font: inherit; border: 1px solid #9aa6b5; border-radius: 2px; background: #fff;
   padding: 1px 4px; }
@@ -142,7 +143,7 @@ const char* EditorScript() {
 'use strict';
 // Dialog units to pixels (MS Sans Serif 8 at 96 dpi, with room for the
 // page's font).
-const SX = 1.75, SY = 1.9;
+const SX = 1.9, SY = 1.9;
 let diagram = null, state = null, tab = 0, lastEdit = null, lastClick = null;
 
 async function call(path, body) {

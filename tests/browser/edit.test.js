@@ -207,7 +207,7 @@ function matlabAvailable() {
   const context = await playwright.chromium.launchPersistentContext(profile, {
     executablePath: chromium,
     headless: true,
-    viewport: { width: 1100, height: 760 },
+    viewport: { width: 1120, height: 800 },
     args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
            '--disable-background-networking', '--disable-component-update',
            '--disable-sync'],
