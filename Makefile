@@ -8,6 +8,7 @@ JOBS ?= $(shell nproc)
 PACKAGES := g++ cmake ninja-build pkg-config \
 	libgtest-dev libgmock-dev libbenchmark-dev \
 	libyaml-cpp-dev libfftw3-dev libcli11-dev nlohmann-json3-dev octave \
+	slurmctld slurmd slurm-client munge \
 	libcpp-httplib-dev chromium nodejs
 FUZZ_PACKAGES := clang
 
@@ -41,7 +42,7 @@ DEMO_OUT ?= $(BUILD_DIR)/demo
 demo: build
 	$(BUILD_DIR)/bin/zolsim blocks
 	@echo
-	$(BUILD_DIR)/bin/zolsim run examples/known-error-rate.yaml --out $(DEMO_OUT)
+	$(BUILD_DIR)/bin/zolsim run examples/bpsk-awgn.yaml --out $(DEMO_OUT)
 	@echo
 	@echo "summary table: $(DEMO_OUT)/BER1.csv (and .json); plot: $(DEMO_OUT)/BER1.svg"
 
