@@ -240,9 +240,19 @@ CommandRegistrar s_run{
            "--project", a->project,
            "Project folder ($PRJ and relative file names; default: the "
            "diagram's folder)");
-       app.add_option(
-           "--max-passes", a->maxPasses,
-           "End each sweep point after this many passes (0: no limit)");
+       app.add_option("--max-passes", a->maxPasses,
+                      "End each sweep point after this many passes (a "
+                      "positive count; default: no limit)")
+           ->check(CLI::Validator(
+               [](std::string& text) -> std::string {
+                 bool digits = !text.empty() && text.size() < 19 &&
+                               text.find_first_not_of("0123456789") ==
+                                   std::string::npos;
+                 if (digits && std::stoull(text) > 0) return "";
+                 return "takes a positive whole number of passes (got " +
+                        text + ")";
+               },
+               "PASSES"));
        return std::function<int()>([a] { return RunDiagram(*a); });
      }}};
 

@@ -150,6 +150,9 @@ class RunState final : public IKSysSimulator, RunOwned {
 
   // Sweeps (RunStateSweeps.cpp).
   void BuildSweeps();
+  /// A block's declared sweep must be of a diagram variable that a
+  /// parameter uses.
+  void CheckDeclaredVariable(const SweepAxis& axis);
 
   // Propagation (RunStatePropagation.cpp).
   void ClearPropertyLists();
