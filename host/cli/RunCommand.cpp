@@ -181,12 +181,14 @@ int RunDiagram(const RunArgs& a) {
   engine::RunResult r = sim.Run();
   clearProgress();
   if (r.status != engine::RunStatus::Ok) {
-    std::fprintf(
-        stderr, "zolsim: %s%s\n",
-        r.status == engine::RunStatus::Failed ? "the simulation failed: " : "",
-        r.error.c_str());
+    std::fprintf(stderr, "zolsim: %s%s\n",
+                 r.status == engine::RunStatus::Failed && !r.failedSettingUp
+                     ? "the simulation failed: "
+                     : "",
+                 r.error.c_str());
   }
-  if (r.status == engine::RunStatus::DiagramError) return ExitCodeOf(r);
+  if (r.status == engine::RunStatus::DiagramError || r.failedSettingUp)
+    return ExitCodeOf(r);
   std::vector<report::ErrorRateSummary> meters = MeterSummaries(sim);
   for (const auto& s : meters)
     std::printf("\n%s", report::FormatTextTable(s).c_str());
@@ -245,12 +247,12 @@ CommandRegistrar s_run{
                       "positive count; default: no limit)")
            ->check(CLI::Validator(
                [](std::string& text) -> std::string {
-                 bool digits = !text.empty() && text.size() < 19 &&
-                               text.find_first_not_of("0123456789") ==
-                                   std::string::npos;
+                 bool digits =
+                     !text.empty() && text.size() < 19 &&
+                     text.find_first_not_of("0123456789") == std::string::npos;
                  if (digits && std::stoull(text) > 0) return "";
-                 return "takes a positive whole number of passes (got " +
-                        text + ")";
+                 return "takes a positive whole number of passes (got " + text +
+                        ")";
                },
                "PASSES"));
        return std::function<int()>([a] { return RunDiagram(*a); });

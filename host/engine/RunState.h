@@ -83,9 +83,10 @@ class RunState final : public IKSysSimulator, RunOwned {
   ZOL_SIM_RESERVED(23)
   ZOL_SIM_RESERVED(24)
   ZOL_SIM_RESERVED(25)
-  ZOL_SIM_RESERVED(26) ZOL_SIM_RESERVED(27) ZOL_SIM_RESERVED(28)
-      ZOL_SIM_RESERVED(29) ZOL_SIM_RESERVED(30) ZOL_SIM_RESERVED(31) HRESULT
-      GetPropagationMode(int32_t* mode) override;
+  ZOL_SIM_RESERVED(26)
+  ZOL_SIM_RESERVED(27)
+  ZOL_SIM_RESERVED(28) ZOL_SIM_RESERVED(29) ZOL_SIM_RESERVED(30)
+      ZOL_SIM_RESERVED(31) HRESULT GetPropagationMode(int32_t* mode) override;
   HRESULT GetRFMode(int32_t* mode) override;
   ZOL_SIM_RESERVED(34)
   HRESULT SetStopTime(double t) override;
@@ -123,7 +124,8 @@ class RunState final : public IKSysSimulator, RunOwned {
 
  private:
   [[noreturn]] void Fail(RunStatus status, const std::string& message);
-  /// Runs `call` on a block; E_FAIL ends the run with the block's error.
+  /// Runs `call` on a block; E_FAIL ends the run with the block's error
+  /// (a diagram error at the block's place while setting up).
   void Call(HostBlock& b, HRESULT hr, const char* what);
   /// One sweep point; false when the run ends with it.
   bool RunSweepPoint(int point);
@@ -157,6 +159,10 @@ class RunState final : public IKSysSimulator, RunOwned {
   // Propagation (RunStatePropagation.cpp).
   void ClearPropertyLists();
   void Propagate(const char* phase);
+  /// Why propagation did not complete: an unconnected input, a loop
+  /// without a delay, else the blocks that stayed incomplete.
+  [[noreturn]] void FailPropagation(const char* phase,
+                                    const std::vector<HostBlock*>& incomplete);
   std::vector<ConnectionProperties> ConnectionLists() const;
 
   // Passes (RunStatePasses.cpp).
@@ -209,6 +215,8 @@ class RunState final : public IKSysSimulator, RunOwned {
   std::map<std::string, Value> m_fixedCache;
   std::set<std::pair<size_t, size_t>> m_fixedParams;  // (block, parameter)
   bool m_blockSizeWarned = false;
+  /// Setting up: before the first pass of the first sweep point.
+  bool m_settingUp = true;
 
   std::vector<SweepAxis> m_axes;
   std::optional<SweepAxis> m_declaring;

@@ -117,6 +117,10 @@ struct RunResult {
   RunStatus status = RunStatus::Ok;
   /// Why the run failed (one line; "" when it did not).
   std::string error;
+  /// A Failed run that failed while setting up or propagating, before the
+  /// first pass: the error points at the block in the diagram, and the
+  /// command line treats it as a diagram error.
+  bool failedSettingUp = false;
   std::vector<Message> messages;
   std::string text;  // text window, when RunOptions::onText is empty
   uint64_t passes = 0;
