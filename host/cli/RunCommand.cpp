@@ -4,11 +4,15 @@
 #include <cfloat>
 #include <cstdio>
 #include <memory>
-#include <set>
+#include <optional>
 
 #include "cli/Commands.h"
+#include "cli/InterruptSignals.h"
+#include "cli/MeterSummaries.h"
 #include "cli/RunSupport.h"
+#include "cli/ScaleOutOptions.h"
 #include "report/ErrorRateReport.h"
+#include "report/ResultsFolder.h"
 
 namespace zol::cli {
 namespace {
@@ -17,6 +21,7 @@ struct RunArgs {
   std::string diagram, out, project;
   std::vector<std::string> sets;
   uint64_t maxPasses = 0;
+  parallel::ScaleOutRequest scaleOut;
 };
 
 std::string Engineering(double v, const char* unit) {
@@ -32,6 +37,7 @@ std::string Engineering(double v, const char* unit) {
 }
 
 void PrintProgress(const engine::Progress& p) {
+  if (p.workers > 0) return PrintPoolProgress(p);
   double rate =
       p.elapsed > 0 ? static_cast<double>(p.runSamples) / p.elapsed : 0;
   char time[32] = "";
@@ -45,110 +51,17 @@ void PrintProgress(const engine::Progress& p) {
   std::fflush(stderr);
 }
 
-/// The named register value in which a meter says why counting ended at a
-/// sweep point: 1 enough errors (MNERR), 2 trial limit (MXTRL blocks),
-/// 3 stop time. Absent when the host ended the point first.
-constexpr const char kStopReasonName[] = "_BER.STOPRSN";
-
-std::string StopReasonPhrase(const std::vector<double>& values) {
-  if (values.size() != 1) return "";
-  if (values[0] == 1.0) return "enough errors";
-  if (values[0] == 2.0) return "trial limit";
-  if (values[0] == 3.0) return "stop time";
-  return "";
-}
-
-bool IsSeedProperty(const std::string& name) {
-  const std::string seed = "_RNDSD";
-  return name == seed || (name.size() > seed.size() + 1 &&
-                          name.compare(name.size() - seed.size() - 1,
-                                       seed.size() + 1, "." + seed) == 0);
-}
-
-/// The seeds of the random sources upstream of block `meter`, by block ID
-/// in diagram order. A random source writes its seeds into its output's
-/// forward list ("_RNDSD", or "<type>._RNDSD" on a digital output) and the
-/// blocks downstream pass them on; the block that wrote them is the one
-/// whose inputs do not carry the same values.
-std::vector<report::SeedUse> UpstreamSeeds(const engine::Simulator& sim,
-                                           const std::string& meter) {
-  const auto& connections = sim.Connections();
-  std::set<std::string> upstream;
-  std::vector<std::string> open = {meter};
-  while (!open.empty()) {
-    std::string b = open.back();
-    open.pop_back();
-    for (const auto& c : connections)
-      if (c.to == b && upstream.insert(c.from).second) open.push_back(c.from);
-  }
-  auto received = [&](const std::string& block,
-                      const engine::ConnectionProperties::Property& p) {
-    for (const auto& c : connections)
-      if (c.to == block)
-        for (const auto& q : c.forward)
-          if (q.name == p.name && q.values == p.values) return true;
-    return false;
-  };
-  std::vector<report::SeedUse> seeds;
-  for (const auto& block : sim.GetDiagram().blocks) {
-    if (!upstream.count(block.id)) continue;
-    const engine::ConnectionProperties::Property* own = nullptr;
-    for (const auto& c : connections) {
-      if (c.from != block.id) continue;
-      for (const auto& p : c.forward)
-        if (!own && !p.isText && !p.values.empty() && IsSeedProperty(p.name) &&
-            !received(block.id, p))
-          own = &p;
-    }
-    if (!own) continue;
-    report::SeedUse use{block.id, {}};
-    for (double v : own->values) use.seeds.push_back(static_cast<int64_t>(v));
-    seeds.push_back(std::move(use));
-  }
-  return seeds;
-}
-
-/// The error-rate meters' results, read from their registers: each data
-/// set's row holds (swept value, errors, samples) triples, one per trial
-/// block, the last complete one being the point's result.
-std::vector<report::ErrorRateSummary> MeterSummaries(
-    const engine::Simulator& sim) {
-  std::vector<report::ErrorRateSummary> out;
-  const diagram::Diagram& d = sim.GetDiagram();
-  for (const auto& reg : sim.Registers()) {
-    int b = d.FindBlock(reg.id);
-    if (b < 0) continue;
-    std::optional<report::MeterKind> kind =
-        report::MeterKindOfBlockType(d.blocks[b].type);
-    if (!kind) continue;
-    report::ErrorRateSummary s;
-    s.meterId = reg.id;
-    s.kind = *kind;
-    s.seeds = UpstreamSeeds(sim, reg.id);
-    for (const auto& set : reg.sets) {
-      // The meter's own sweep is the innermost one; the others are the
-      // point's outer values.
-      if (s.sweptVariable.empty() && !set.sweep.empty())
-        s.sweptVariable = set.sweep.back().first;
-      report::OuterValues outer;
-      for (const auto& [name, value] : set.sweep)
-        if (name != s.sweptVariable) outer.emplace_back(name, value);
-      std::string reason;
-      for (const auto& [name, values] : set.named)
-        if (name == kStopReasonName) reason = StopReasonPhrase(values);
-      for (size_t i = set.row.size() / 3; i-- > 0;) {
-        double v = set.row[3 * i], e = set.row[3 * i + 1],
-               n = set.row[3 * i + 2];
-        if (v == DBL_MAX || e == DBL_MAX || n == DBL_MAX || e < 0 || n < 0)
-          continue;
-        s.AddPoint(v, static_cast<uint64_t>(e), static_cast<uint64_t>(n),
-                   reason, std::move(outer));
-        break;
-      }
-    }
-    if (!s.points.empty()) out.push_back(std::move(s));
-  }
-  return out;
+/// "interrupted by SIGINT after 2 of 5 sweep points; point 3 kept as far
+/// as it ran, marked "interrupted"".
+std::string InterruptText(int signal, const engine::RunResult& r) {
+  std::string text = std::string("interrupted by ") + SignalName(signal) +
+                     " after " + std::to_string(r.finishedPoints) + " of " +
+                     std::to_string(r.sweepPoints) + " sweep point" +
+                     (r.sweepPoints == 1 ? "" : "s");
+  if (r.interruptedPoint >= 0)
+    text += "; point " + std::to_string(r.interruptedPoint + 1) +
+            " is kept as far as it ran, marked \"" + kInterruptedReason + "\"";
+  return text;
 }
 
 int RunDiagram(const RunArgs& a) {
@@ -156,8 +69,21 @@ int RunDiagram(const RunArgs& a) {
   if (!ParseOverrides(a.sets, o.overrides)) return kExitUsage;
   LoadedDiagram l = LoadForRun(a.diagram, a.project);
   if (l.exitCode) return l.exitCode;
+  // The results folder is checked before anything runs.
+  std::optional<report::ResultsFolder> out;
+  if (!a.out.empty()) {
+    try {
+      out.emplace(a.out);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "zolsim: %s\n", e.what());
+      return kExitUsage;
+    }
+  }
   o.projectFolder = l.projectFolder;
   o.maxPassesPerPoint = a.maxPasses;
+  if (int rc =
+          ApplyScaleOut(a.scaleOut, a.diagram, a.sets, a.out, *l.diagram, o))
+    return rc;
   bool progress = isatty(STDERR_FILENO);
   bool progressShown = false;
   auto clearProgress = [&] {
@@ -177,45 +103,63 @@ int RunDiagram(const RunArgs& a) {
       PrintProgress(p);
       progressShown = true;
     };
+  // After every sweep point the folder holds the points so far: a kill
+  // loses at most the point in progress.
+  const diagram::Diagram* diagram = nullptr;
+  std::vector<engine::RegisterData> soFar;
+  if (out)
+    o.onPointDone = [&](const engine::PointRecord& record) {
+      engine::MergePointRecord(soFar, record);
+      out->Write(soFar, MeterSummaries(*diagram, soFar, record.connections,
+                                       record.interrupted ? record.point : -1));
+    };
+  InterruptSignals signals;
+  o.interrupt = &signals.Flag();
   engine::Simulator sim(std::move(*l.diagram), o);
+  diagram = &sim.GetDiagram();
   engine::RunResult r = sim.Run();
   clearProgress();
-  if (r.status != engine::RunStatus::Ok) {
+  if (r.status == engine::RunStatus::DiagramError ||
+      r.status == engine::RunStatus::Failed)
     std::fprintf(stderr, "zolsim: %s%s\n",
                  r.status == engine::RunStatus::Failed && !r.failedSettingUp
                      ? "the simulation failed: "
                      : "",
                  r.error.c_str());
-  }
-  if (r.status == engine::RunStatus::DiagramError || r.failedSettingUp)
+  if (r.status == engine::RunStatus::DiagramError || r.failedSettingUp) {
+    if (out) out->RemoveIfUnused();
     return ExitCodeOf(r);
-  std::vector<report::ErrorRateSummary> meters = MeterSummaries(sim);
+  }
+  std::vector<report::ErrorRateSummary> meters = MeterSummaries(
+      sim.GetDiagram(), sim.Registers(), sim.Connections(), r.interruptedPoint);
   for (const auto& s : meters)
     std::printf("\n%s", report::FormatTextTable(s).c_str());
   std::fflush(stdout);
-  if (!a.out.empty()) {
+  int status = ExitCodeOf(r);
+  if (out) {
     // Each file written is named on stderr, after the tables on stdout.
     std::string error;
-    std::vector<std::string> written;
-    bool ok = sim.WriteRegisterFiles(a.out, &error, &written);
-    for (const auto& s : meters) {
-      if (!ok) break;
-      try {
-        report::ReportFiles f = report::WriteErrorRateReport(a.out, s);
-        written.insert(written.end(), {f.csv, f.json, f.svg});
-      } catch (const std::exception& e) {
-        error = e.what();
-        ok = false;
-      }
+    try {
+      out->Write(sim.Registers(), meters);
+    } catch (const std::exception& e) {
+      error = e.what();
     }
-    for (const auto& path : written)
+    for (const auto& path : r.filesWritten) out->Note(path);
+    for (const auto& path : out->Files())
       std::fprintf(stderr, "wrote %s\n", path.c_str());
-    if (!ok) {
+    if (!error.empty()) {
       std::fprintf(stderr, "zolsim: %s\n", error.c_str());
-      return kExitFailed;
+      status = kExitFailed;
     }
+  } else {
+    for (const auto& path : r.filesWritten)
+      std::fprintf(stderr, "wrote %s\n", path.c_str());
   }
-  return ExitCodeOf(r);
+  if (int signal = signals.Signal()) {
+    std::fprintf(stderr, "zolsim: %s\n", InterruptText(signal, r).c_str());
+    return 128 + signal;
+  }
+  return status;
 }
 
 CommandRegistrar s_run{
@@ -225,11 +169,14 @@ CommandRegistrar s_run{
            "The text window goes to stdout, warnings and errors to stderr as "
            "\"ID: message\", then each error-rate meter's summary table. With "
            "--out every data register is written as DIR/<ID>.register.csv and "
-           "each meter's summary as DIR/<ID>.csv, .json and .svg; stderr "
-           "names each file written.\nExit "
-           "status: "
-           "0 done, 1 the simulation failed, 2 the diagram or the command line "
-           "is wrong.");
+           "each meter's summary as DIR/<ID>.csv, .json and .svg, replaced "
+           "after every sweep point with the points so far; stderr names "
+           "each file written.\nCtrl-C (SIGINT), SIGTERM or SIGHUP end the "
+           "run after the pass in progress and keep the results, the "
+           "interrupted point marked \"interrupted\"; a second one ends at "
+           "once.\nExit status: 0 done, 1 the simulation failed, 2 the "
+           "diagram or the command line is wrong, 128 + the signal's number "
+           "when interrupted (130 for Ctrl-C, 143 for SIGTERM).");
        auto a = std::make_shared<RunArgs>();
        app.add_option("DIAGRAM", a->diagram, "Diagram file (YAML)")->required();
        app.add_option("--out", a->out, "Folder for the result files");
@@ -255,6 +202,7 @@ CommandRegistrar s_run{
                         ")";
                },
                "PASSES"));
+       AddScaleOutOptions(app, a->scaleOut);
        return std::function<int()>([a] { return RunDiagram(*a); });
      }}};
 

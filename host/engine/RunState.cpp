@@ -14,6 +14,8 @@
 
 #include <algorithm>
 
+#include "factory/common/AssertionLog.h"
+
 namespace zol::engine {
 
 std::string DiagramMessage(const diagram::Diagram& d, diagram::SourcePos pos,
@@ -49,6 +51,7 @@ void RunState::Call(HostBlock& b, HRESULT hr, const char* what) {
 
 RunResult RunState::Execute(bool passes) {
   m_start = m_lastProgress = std::chrono::steady_clock::now();
+  common::TakeWrittenFiles();  // those of an earlier run
   try {
     CheckInputs();
     CreateBlocks();
@@ -79,12 +82,25 @@ RunResult RunState::Execute(bool passes) {
       }
       ClearPropertyLists();
       Propagate("start");
+      bool cut = false;
       for (int k = 0; k < m_points; ++k) {
+        if ((cut = InterruptRequested())) break;
+        if (m_options.runPoint &&
+            !m_options.runPoint({k, m_points, &m_registers}))
+          continue;
         bool more = RunSweepPoint(k);
         ReportProgress(true);
         m_doneSamples += PointSamples();
+        if (m_result.interruptedPoint == k) break;
+        m_result.finishedPoints = k + 1;
+        if (m_options.onPointEnd)
+          m_options.onPointEnd(
+              {k, more, m_pointPasses, PointSamples(), &m_registers});
+        PointDone(k, false);
         if (!more) break;
       }
+      if (cut || m_result.interruptedPoint >= 0)
+        m_result.status = RunStatus::Interrupted;
     }
   } catch (const RunAbort& a) {
     m_result.status = a.status;
@@ -96,7 +112,17 @@ RunResult RunState::Execute(bool passes) {
   }
   m_connections = ConnectionLists();
   CleanupAll();
+  if (m_result.interruptedPoint >= 0 && m_result.status != RunStatus::Failed) {
+    // Cleanup may have written the last counts of the interrupted point.
+    try {
+      PointDone(m_result.interruptedPoint, true);
+    } catch (const RunAbort& a) {
+      m_result.status = a.status;
+      m_result.error = a.message;
+    }
+  }
   m_result.passes = m_passes;
+  m_result.filesWritten = common::TakeWrittenFiles();
   return m_result;
 }
 
@@ -111,6 +137,7 @@ bool RunState::RunSweepPoint(int point) {
   ClearPropertyLists();
   Propagate("parameter initialisation");
   SetPointStopTime();
+  if (point == 0) CheckVectorsAreRead();
   m_settingUp = false;
   return RunPasses();
 }

@@ -85,8 +85,9 @@ class RunState final : public IKSysSimulator, RunOwned {
   ZOL_SIM_RESERVED(25)
   ZOL_SIM_RESERVED(26)
   ZOL_SIM_RESERVED(27)
-  ZOL_SIM_RESERVED(28) ZOL_SIM_RESERVED(29) ZOL_SIM_RESERVED(30)
-      ZOL_SIM_RESERVED(31) HRESULT GetPropagationMode(int32_t* mode) override;
+  ZOL_SIM_RESERVED(28)
+  ZOL_SIM_RESERVED(29) ZOL_SIM_RESERVED(30) ZOL_SIM_RESERVED(31) HRESULT
+      GetPropagationMode(int32_t* mode) override;
   HRESULT GetRFMode(int32_t* mode) override;
   ZOL_SIM_RESERVED(34)
   HRESULT SetStopTime(double t) override;
@@ -149,6 +150,9 @@ class RunState final : public IKSysSimulator, RunOwned {
   bool DependsOnSweep(const std::string& text) const;
   /// Option checks at one point: STOP_TIME positive, _BLKSZ in range.
   void CheckOptions();
+  /// After set-up: a numeric parameter given several values that its block
+  /// reads as one value only is refused.
+  void CheckVectorsAreRead();
 
   // Sweeps (RunStateSweeps.cpp).
   void BuildSweeps();
@@ -188,6 +192,12 @@ class RunState final : public IKSysSimulator, RunOwned {
 
   // Clean-up (RunStateCleanup.cpp).
   void CleanupAll();
+
+  // Results (RunStateResults.cpp).
+  /// Whether RunOptions::interrupt asks the run to end.
+  bool InterruptRequested() const;
+  /// Hands the point's record to RunOptions::onPointDone.
+  void PointDone(int point, bool interrupted);
 
   HRESULT OpenQueue(const char* name, IKSysDataPipe** pipe, int role);
 
@@ -231,6 +241,10 @@ class RunState final : public IKSysSimulator, RunOwned {
   bool m_repeatRequested = false;
   bool m_relaxLoops = false;
   bool m_stopRequested = false;
+  // A block that had taken control let go of it during the passes
+  // (code 2), and nothing but the controllers bounds the point.
+  bool m_controlReleased = false;
+  bool m_boundOnlyByControllers = false;
   bool m_nextRequested = false;  // a block that took no control asked for
                                  // the next sweep point
   std::set<HostBlock*> m_controllers;

@@ -32,7 +32,9 @@ void RunState::CleanupAll() {
     if (!b.setUp) continue;
     b.setUp = false;
     b.lastError.clear();
-    if (FAILED(b.simModel->Cleanup()) && m_result.status == RunStatus::Ok) {
+    if (FAILED(b.simModel->Cleanup()) &&
+        (m_result.status == RunStatus::Ok ||
+         m_result.status == RunStatus::Interrupted)) {
       m_result.status = RunStatus::Failed;
       m_result.error =
           b.id + ": " + (b.lastError.empty() ? "Cleanup failed" : b.lastError);

@@ -160,6 +160,25 @@ void RunState::CheckOptions() {
   }
 }
 
+void RunState::CheckVectorsAreRead() {
+  for (auto& b : m_blocks) {
+    const diagram::Block& db = m_d.blocks[b->diagramIndex];
+    for (size_t i = 0; i < db.params.size() && i < b->paramList.params.size();
+         ++i) {
+      const HostParameter& hp = *b->paramList.params[i];
+      bool numeric = hp.type == ParamType::Real ||
+                     hp.type == ParamType::Integer ||
+                     hp.type == ParamType::Complex;
+      const Value& v = hp.Current();
+      if (numeric && v.IsNumeric() && v.items.size() > 1 && !hp.ReadAsVector())
+        Fail(RunStatus::DiagramError,
+             DiagramMessage(m_d, db.params[i].pos, db.id,
+                            "parameter " + db.params[i].name +
+                                " takes one value (got " + v.ToString() + ")"));
+    }
+  }
+}
+
 void RunState::EvaluateParameters(int point, bool lenient) {
   m_sweepValues.clear();
   m_cache.clear();
@@ -239,10 +258,11 @@ void RunState::EvaluateParameters(int point, bool lenient) {
         case ParamType::Real:
         case ParamType::Integer:
         case ParamType::SweepValues:
+          // A real parameter may hold a vector: several blocks read real
+          // vectors (FVAL, SCL, PTRN, SFRQSCL, ...) from parameters of this
+          // type, and only the block knows which.
           if (v.IsText() || (v.IsNumeric() && !v.IsReal()))
             problem = "takes real numbers";
-          else if (hp.type == ParamType::Real && v.kind == Value::Kind::Vector)
-            problem = "takes one value";
           else if (hp.type == ParamType::Integer)
             problem = IntegerProblem(v);
           break;

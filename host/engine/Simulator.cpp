@@ -1,15 +1,10 @@
 //===- Simulator.cpp - Running a diagram ----------------------------------===//
 #include "engine/Simulator.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cfloat>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 #include "engine/Expression.h"
 #include "engine/RunState.h"
@@ -32,7 +27,13 @@ RunResult Simulator::Execute(bool passes) {
   return r;
 }
 
-RunResult Simulator::Run() { return Execute(true); }
+RunResult Simulator::Run() {
+  if (!m_options.distribute) return Execute(true);
+  DistributedRun d = m_options.distribute(m_diagram, m_options);
+  m_registers = std::move(d.registers);
+  m_connections = std::move(d.connections);
+  return d.result;
+}
 RunResult Simulator::Check() { return Execute(false); }
 
 namespace {
@@ -68,9 +69,6 @@ std::string RegisterFileName(const std::string& id) {
   return n + ".register.csv";
 }
 
-namespace {
-
-/// The register as CSV: one row per data set.
 std::string RegisterCsv(const RegisterData& r) {
   std::vector<std::string> sweepNames;
   std::vector<std::pair<std::string, size_t>> named;  // name, widest
@@ -127,63 +125,6 @@ std::string RegisterCsv(const RegisterData& r) {
     out += "\n";
   }
   return out;
-}
-
-/// Writes `text` to `path` through a temporary file beside it, so that a
-/// reader never finds a half-written file.
-bool WriteAtomically(const std::string& path, const std::string& text,
-                     std::string* error) {
-  std::string tmp = path + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) {
-    if (error) *error = "cannot create " + tmp + ": " + std::strerror(errno);
-    return false;
-  }
-  size_t done = 0;
-  bool ok = true;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  int err = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    ::unlink(tmp.c_str());
-    if (error) *error = "cannot write " + path + ": " + std::strerror(err);
-  }
-  return ok;
-}
-
-}  // namespace
-
-bool Simulator::WriteRegisterFiles(const std::string& dir, std::string* error,
-                                   std::vector<std::string>* written) const {
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) {
-    if (error) *error = "cannot create folder " + dir + ": " + ec.message();
-    return false;
-  }
-  for (const auto& r : m_registers) {
-    std::string path =
-        (std::filesystem::path(dir) / RegisterFileName(r.id)).string();
-    if (!WriteAtomically(path, RegisterCsv(r), error)) return false;
-    if (written) written->push_back(path);
-  }
-  return true;
 }
 
 std::string PropertyText(const ConnectionProperties::Property& p) {

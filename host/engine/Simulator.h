@@ -10,6 +10,9 @@
 // propagation; StartSimulation; propagation; then per sweep point the
 // parameters are re-evaluated, InitParameters, propagation and passes;
 // Cleanup runs for every block that was set up, also after an error.
+// After each sweep point RunOptions::onPointDone receives the point's
+// register data; an interrupt (RunOptions::interrupt) ends the run after
+// the pass in progress.
 //
 // Propagation: rounds of PropagateProperties(0) over the blocks in pass
 // order, then PropagateProperties(1) in the reverse order, until every call
@@ -27,6 +30,18 @@
 // took control, once the sources' simulated time reaches the stop time
 // (sources: blocks without connected inputs; time = samples handed on x
 // the output's _TSTEP). Code 1 or a pass that returns 1 ends the run.
+// SweepControl as the blocks send it:
+//   0  at the start of a point: "I end this point (or the run) myself";
+//      the stop time then no longer ends the point (a meter counting to
+//      its error count, a capture window longer than the stop time, a
+//      binary capture that counts down to the stop time itself)
+//   1  stop the run after this pass
+//   2  before the passes: the block sets no bound; during them: a block
+//      that had taken control lets go (a capture window that ended). The
+//      point then goes on to the stop time; with no stop time and nothing
+//      else that ends it (no meter, no --max-passes) it ends at once
+//   3  this block is done with the point
+// Repeated requests within one point change nothing.
 // SetStopTime replaces the stop time for the rest of the run. A run in
 // which no sample moves for RunOptions::maxIdlePasses passes fails.
 //
@@ -43,11 +58,12 @@
 //   zol::engine::Simulator sim(b.Build(), o);  // Build() throws DiagramError
 //   zol::engine::RunResult r = sim.Run();
 //   // r.status, r.error, r.messages, r.text, r.passes; sim.Registers(),
-//   // sim.Connections(); sim.WriteRegisterFiles(dir, &error)
+//   // sim.Connections(); RegisterCsv(sim.Registers()[0])
 //
 //===----------------------------------------------------------------------===//
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -80,7 +96,30 @@ struct Progress {
   uint64_t runSamples = 0;     // the same over the whole run so far
   double simulatedTime = 0.0;  // seconds, 0 when unknown
   double elapsed = 0.0;        // wall-clock seconds since the run began
+  /// Worker processes of a run spread over several processes (0: this
+  /// process runs every point) and the sweep points they finished.
+  int workers = 0;
+  int pointsDone = 0;
 };
+
+struct RegisterData;
+/// A sweep point about to be run or skipped.
+struct PointStart {
+  int point = 0;
+  int points = 0;                                        // of the whole sweep
+  const std::vector<RegisterData>* registers = nullptr;  // as they stand
+};
+/// How a sweep point this process ran ended.
+struct PointEnd {
+  int point = 0;
+  bool more = true;  // false: the run ends with this point
+  uint64_t passes = 0;
+  uint64_t samples = 0;
+  const std::vector<RegisterData>* registers = nullptr;  // as they stand
+};
+
+struct DistributedRun;
+struct PointRecord;
 
 struct RunOptions {
   /// NAME=EXPR replacements: a diagram variable or system option.
@@ -105,26 +144,52 @@ struct RunOptions {
   /// Folder of "$PRJ" and of relative data-file names ("" = the current
   /// folder).
   std::string projectFolder;
+  /// Set to non-zero from outside the run (a signal handler, another
+  /// thread): the run ends after the pass in progress, the point it was in
+  /// is marked interrupted, Cleanup runs as after any ending, and the
+  /// result's status is Interrupted.
+  const std::atomic<int>* interrupt = nullptr;
+  /// Called after each sweep point that finished with what the point left
+  /// in the registers; for the interrupted point once more after Cleanup.
+  /// An exception thrown here fails the run with its message.
+  std::function<void(const PointRecord&)> onPointDone;
+
+  /// Whether to run sweep point `point` of `points` (unset: every one);
+  /// a point left out gets no InitParameters and no passes.
+  std::function<bool(const PointStart&)> runPoint;
+  /// After each sweep point this process ran, before onPointDone.
+  std::function<void(const PointEnd&)> onPointEnd;
+  /// When set, Run() hands the whole run to it (worker processes, shard
+  /// folders) and keeps the registers and connection lists it returns.
+  std::function<DistributedRun(const diagram::Diagram&, const RunOptions&)>
+      distribute;
 };
 
 enum class RunStatus {
   Ok,            // the run ended normally
   Failed,        // a block or the engine failed during the run
   DiagramError,  // refused before the run started
+  Interrupted,   // RunOptions::interrupt was set
 };
 
 struct RunResult {
   RunStatus status = RunStatus::Ok;
   /// Why the run failed (one line; "" when it did not).
   std::string error;
-  /// A Failed run that failed while setting up or propagating, before the
-  /// first pass: the error points at the block in the diagram, and the
-  /// command line treats it as a diagram error.
-  bool failedSettingUp = false;
   std::vector<Message> messages;
   std::string text;  // text window, when RunOptions::onText is empty
   uint64_t passes = 0;
   int sweepPoints = 0;
+  /// Failed while setting up or propagating, before the first pass: the
+  /// error points at the block in the diagram, and the command line treats
+  /// it as a diagram error.
+  bool failedSettingUp = false;
+  /// Sweep points run to their end, from the first.
+  int finishedPoints = 0;
+  /// The point the interrupt ended (-1: none, or it came between points).
+  int interruptedPoint = -1;
+  /// Files the blocks wrote and put in place, in the order first written.
+  std::vector<std::string> filesWritten;
 };
 
 /// A data register: its values per data set (sweep point).
@@ -157,6 +222,31 @@ struct ConnectionProperties {
   bool forwardComplete = false, backwardComplete = false;
 };
 
+/// What a run spread over other processes gave, as if this one ran it.
+struct DistributedRun {
+  RunResult result;
+  std::vector<RegisterData> registers;
+  std::vector<ConnectionProperties> connections;
+};
+
+/// What one sweep point left in the data registers: every register the
+/// run has opened, each holding only this point's data set (none when the
+/// point wrote nothing into it). Records merge with MergePointRecord, in
+/// any order, into the registers a whole run would have left, so that the
+/// points of one diagram may be run apart and brought together.
+struct PointRecord {
+  int point = 0;
+  bool interrupted = false;
+  std::vector<RegisterData> registers;
+  /// The property lists as the point's propagation left them.
+  std::vector<ConnectionProperties> connections;
+};
+
+/// Adds the data sets of `record` to `registers`: registers by ID (a new
+/// one appended), data sets in point order, a set already there replaced.
+void MergePointRecord(std::vector<RegisterData>& registers,
+                      const PointRecord& record);
+
 class RunState;
 
 class Simulator {
@@ -177,12 +267,6 @@ class Simulator {
   const std::vector<ConnectionProperties>& Connections() const {
     return m_connections;
   }
-  /// Writes each register to DIR/RegisterFileName(id) (temp file, fsync,
-  /// rename), appending each path written to `written` when given; false
-  /// with `error` on failure.
-  bool WriteRegisterFiles(const std::string& dir, std::string* error,
-                          std::vector<std::string>* written = nullptr) const;
-
   const diagram::Diagram& GetDiagram() const { return m_diagram; }
 
  private:
@@ -222,6 +306,10 @@ class DiagramBuilder {
 /// with every byte other than letters, digits, '_', '-' and '.' made '_'
 /// (and a leading '.' prefixed), so no id names a file elsewhere.
 std::string RegisterFileName(const std::string& id);
+
+/// A register as CSV: a header "set,<swept variables>,<named values>,
+/// row[i]...,data[i]...", then one line per data set.
+std::string RegisterCsv(const RegisterData& r);
 
 /// Renders a property value list as text ("1e-06", "{1, 2}", "\"A\"").
 std::string PropertyText(const ConnectionProperties::Property& p);

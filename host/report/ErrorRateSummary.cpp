@@ -129,7 +129,9 @@ std::string FormatCsv(const ErrorRateSummary& summary) {
   const std::vector<std::string> outer = OuterVariables(summary);
   std::string out;
   for (const std::string& name : outer) out += CsvField(name) + ',';
-  out += "swept_value,errors,samples,rate,ci_low,ci_high,stop_reason\n";
+  out += (summary.sweptVariable.empty() ? std::string("swept_value")
+                                        : CsvField(summary.sweptVariable)) +
+         ",errors,samples,rate,upper_bound,ci_low,ci_high,stop_reason\n";
   for (const ErrorRatePoint& point : summary.points) {
     for (const std::string& name : outer) {
       const std::optional<double> value = OuterValue(point, name);
@@ -139,12 +141,12 @@ std::string FormatCsv(const ErrorRateSummary& summary) {
            std::to_string(point.errors) + ',' + std::to_string(point.samples) +
            ',';
     if (!point.HasSamples())
-      out += ",,";
+      out += ",,,";
     else if (point.upperBound)
-      out += '<' + ShortestNumber(point.ciHigh) + ",0," +
+      out += ',' + ShortestNumber(point.ciHigh) + ",0," +
              ShortestNumber(point.ciHigh);
     else
-      out += ShortestNumber(point.rate) + ',' + ShortestNumber(point.ciLow) +
+      out += ShortestNumber(point.rate) + ",," + ShortestNumber(point.ciLow) +
              ',' + ShortestNumber(point.ciHigh);
     out += ',' + CsvField(point.stopReason) + '\n';
   }

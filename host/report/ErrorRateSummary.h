@@ -17,18 +17,21 @@
 //   zol::report::WriteJsonFile("out/BER1.json", summary);  // atomic; throws
 //
 // CSV form: a header row
-//   swept_value,errors,samples,rate,ci_low,ci_high,stop_reason
-// then one row per point. Numbers are written in their shortest exact
-// decimal form. A point without errors has no rate estimate: its rate
-// field is "<" followed by the upper bound (the same number as ci_high),
-// e.g. "<3.688872650206488e-06", and ci_low is 0. A point without samples has
-// empty rate, ci_low and ci_high fields. stop_reason is quoted when it holds a
-// comma, a quote or a line break (RFC 4180).
+//   r,errors,samples,rate,upper_bound,ci_low,ci_high,stop_reason
+// whose first column is named after the swept variable ("swept_value"
+// when the meter sweeps none), then one row per point. Every field but
+// stop_reason is a number or empty, in its shortest exact decimal form. A
+// point without errors has no rate estimate: its rate is empty and
+// upper_bound holds the upper bound of the rate (the same number as
+// ci_high), ci_low is 0; a point with errors has an empty upper_bound. A
+// point without samples has empty rate, upper_bound, ci_low and ci_high.
+// stop_reason is quoted when it holds a comma, a quote or a line break
+// (RFC 4180).
 //
 // Outer sweeps: when the meter's own sweep runs inside other swept
 // variables (OuterVariables() not empty), each of them gets one leading
-// column, named after the variable, before swept_value:
-//   x,y,swept_value,errors,samples,rate,ci_low,ci_high,stop_reason
+// column, named after the variable, before the swept column:
+//   x,y,r,errors,samples,rate,upper_bound,ci_low,ci_high,stop_reason
 // holding the variable's value at the point (empty when the point lacks
 // it). Without outer variables the columns are exactly those above.
 //

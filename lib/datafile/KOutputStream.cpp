@@ -1,13 +1,17 @@
 //===- KOutputStream.cpp - Where the data file writer's text goes ---------===//
 #include "datafile/KOutputStream.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <strings.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
+#include <random>
 #include <streambuf>
 #include <vector>
 
@@ -83,6 +87,8 @@ class KOutputFileStream::FdBuf : public std::streambuf {
 
 namespace {
 
+constexpr size_t kSuffixLength = 6;
+
 void SyncFolderOf(const std::string& path) {
   std::string folder = zol::util::GetFolder(path);
   int fd = ::open(folder.empty() ? "." : folder.c_str(),
@@ -137,6 +143,45 @@ bool KOutputFileStream::FreeNumberedName(const std::string& name,
   return false;
 }
 
+namespace {
+
+/// The folder of `path` with its separator ("" for none).
+std::string FolderPart(const std::string& path) {
+  std::string folder = zol::util::GetFolder(path);
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder;
+}
+
+}  // namespace
+
+std::string KOutputFileStream::TemporaryPrefix(const std::string& finalName) {
+  return FolderPart(finalName) + "." + zol::util::GetName(finalName) + ".tmp-";
+}
+
+void KOutputFileStream::RemoveStaleTemporaries(const std::string& finalName) {
+  const std::string folder = FolderPart(finalName);
+  const std::string head = TemporaryPrefix(finalName).substr(folder.size());
+  DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!d) return;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string entry = e->d_name;
+    if (entry.compare(0, head.size(), head) != 0) continue;
+    // "<pid>-XXXXXX" after the prefix.
+    const std::string rest = entry.substr(head.size());
+    const size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string::npos || dash > 9 ||
+        rest.size() != dash + 1 + kSuffixLength ||
+        rest.find_first_not_of("0123456789") != dash)
+      continue;
+    const long pid = std::strtol(rest.substr(0, dash).c_str(), nullptr, 10);
+    if (pid <= 0 || pid == ::getpid()) continue;
+    // ESRCH: no such process; EPERM means it runs under another user.
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    ::unlink((folder + entry).c_str());
+  }
+  ::closedir(d);
+}
+
 KOutputFileStream::KOutputFileStream(const std::string& fileName,
                                      int32_t exists, std::string& errorText)
     : KOutputStream(exists) {
@@ -157,20 +202,39 @@ KOutputFileStream::KOutputFileStream(const std::string& fileName,
                  finalName);
     return;
   }
-  // Even a new file is written under a temporary name first, so that the
-  // final name never holds a partial file.
-  std::string temp;
-  if (!FreeNumberedName(m_finalName, "", temp, errorText)) return;
-  std::string folder = zol::util::GetFolder(temp);
+  std::string folder = zol::util::GetFolder(m_finalName);
   if (!folder.empty() && !zol::util::IsFolder(folder) &&
       !zol::util::CreateDirectories(folder)) {
     FormatString(errorText, "Could not create directories for '%s'",
-                 temp.c_str());
+                 m_finalName.c_str());
     return;
   }
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  // Even a new file is written under a temporary name first, so that the
+  // final name never holds a partial file. The temporary is hidden and
+  // carries this process's ID, so that it is never taken for data and a
+  // later run can tell a dead process's leftover from a live one's.
+  RemoveStaleTemporaries(m_finalName);
+  static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::random_device entropy;
+  std::mt19937 pick(entropy());
+  std::uniform_int_distribution<int> digit(0, 35);
+  const std::string stem =
+      TemporaryPrefix(m_finalName) + std::to_string(::getpid()) + "-";
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = stem;
+    for (size_t i = 0; i < kSuffixLength; ++i) temp += kDigits[digit(pick)];
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) {
-    FormatString(errorText, "Could not create '%s'.", fileName.c_str());
+    if (errno == EEXIST)
+      FormatString(errorText,
+                   "Could not generate a temporary file name for '%s'.",
+                   finalName);
+    else
+      FormatString(errorText, "Could not create '%s'.", fileName.c_str());
     return;
   }
   try {
@@ -210,7 +274,11 @@ bool KOutputFileStream::Close(std::string& errorText) {
     return false;
   }
   bool ok = HandleFileArchiving(m_tempName, m_finalName, m_exists, errorText);
+  // A temporary that could not be put in place goes too: nothing is left
+  // behind, whatever the way out.
+  if (!ok) ::unlink(m_tempName.c_str());
   SyncFolderOf(m_finalName);
+  if (ok) zol::host::NoteFileWritten(m_finalName);
   return ok;
 }
 

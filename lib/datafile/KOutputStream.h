@@ -3,8 +3,11 @@
 // KOutputFileStream writes a disk file crash-safely: the text goes to a
 // fresh temporary file beside the target, which is flushed to the disk
 // (fsync) and only then renamed into place according to the EXISTS
-// policy. A killed process leaves at most a stray temporary file; the
-// target is either the old file or the complete new one.
+// policy. The temporary is hidden and carries the writer's process ID
+// (".Data.txt.tmp-<pid>-XXXXXX"); it is removed on every way out but a
+// killed process, and the next writer of the same file removes those of
+// processes that no longer run. The target is either the old file or the
+// complete new one.
 // KOutputStringStream collects the text and hands it to a text data file
 // of the host's project tree.
 //
@@ -51,7 +54,7 @@ class KOutputStream {
 
 class KOutputFileStream : public KOutputStream {
  public:
-  /// Resolves `fileName`, picks the temporary name, creates the folders
+  /// Resolves `fileName`, creates the folders, picks the temporary name
   /// and opens the temporary file; a failure sets `errorText`.
   KOutputFileStream(const std::string& fileName, int32_t exists,
                     std::string& errorText);
@@ -67,7 +70,14 @@ class KOutputFileStream : public KOutputStream {
   static bool HandleFileArchiving(const std::string& temp,
                                   const std::string& final, int32_t exists,
                                   std::string& errorText);
-  /// The first free name `base(n)ext` for n = 1 ... 999 ("Data(1).txt").
+  /// ".<name>.tmp-" in the folder of `finalName`: the start of the names
+  /// of its temporaries, which go on with "<pid>-" and six letters or
+  /// digits.
+  static std::string TemporaryPrefix(const std::string& finalName);
+  /// Removes the temporaries of `finalName` whose process no longer runs.
+  static void RemoveStaleTemporaries(const std::string& finalName);
+  /// The first free name `base(n)ext` for n = 1 ... 999 ("Data(1).txt"):
+  /// the archive names of Safe archive and replace.
   static bool FreeNumberedName(const std::string& name,
                                const std::string& suffix, std::string& out,
                                std::string& errorText);

@@ -220,6 +220,17 @@ IUnknown* GetProjectDoc() {
   return doc;
 }
 
+void NoteFileWritten(const std::string& path) {
+  static constinit bool tried = false;
+  static constinit void* entry = nullptr;
+  if (!tried) {
+    tried = true;
+    entry = BindGeneral(kCommonLibrary, "ZOL_NoteFileWritten", 4, true);
+  }
+  using Fn = void (*)(const char*);
+  if (entry) reinterpret_cast<Fn>(entry)(path.c_str());
+}
+
 IUnknown* GetFactory(const char* interfaceName) {
   std::string entry = std::string("ZOL_GetFactory_") + interfaceName;
   platform::LibraryHandle lib = platform::LoadHostLibrary(kCommonLibrary);

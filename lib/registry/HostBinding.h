@@ -36,6 +36,9 @@ int ShowMessageBox(const wchar_t* text, uint32_t style);
 
 /// The complex-math object (cached); null when the host gives none.
 IUnknown* GetCmplxMathObj();
+/// Tells the host that a block wrote the file at `path` and put it in
+/// place; nothing when the host does not listen (quiet binding).
+void NoteFileWritten(const std::string& path);
 /// The project document; null when the host gives none (quiet binding).
 IUnknown* GetProjectDoc();
 /// "ZOL_GetFactory_" + interfaceName; null when unavailable.

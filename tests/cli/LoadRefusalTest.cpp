@@ -87,11 +87,14 @@ INSTANTIATE_TEST_SUITE_P(
              2,
              "block BER1: parameter MNERR takes whole numbers from "
              "-2147483648 to 2147483647 (got 3000000000)"},
+        // Found before the first pass, once the blocks have read their values.
         Case{"VectorForOneValue",
-             Replace(kDiagram, "M: 2}", "M: 2, RATE: '{1e6, 2e6}'}"), "check",
-             2,
-             "block A1: parameter RATE takes one value (got {1000000, "
+             Replace(kDiagram, "M: 2}", "M: 2, RATE: '{1e6, 2e6}'}"), "run", 2,
+             ":4:49: block A1: parameter RATE takes one value (got {1000000, "
              "2000000})"},
+        Case{"VectorReadAsVector",
+             Replace(kDiagram, "M: 2}", "M: 2, RSEED: '{3, 4}'}"),
+             "run --max-passes 2", 0, ""},
         Case{"VectorForAChoice",
              Replace(kDiagram, "TXTOUT: 1", "TXTOUT: '{0, 1}'"), "check", 2,
              "block BER1: parameter TXTOUT takes one value"},

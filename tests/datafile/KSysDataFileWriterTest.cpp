@@ -182,16 +182,15 @@ TEST(SysDataFileWriter, WrittenFilesReadBackWithTheSameBlocksAndTags) {
 TEST(SysDataFileWriter, AwkwardTextsAndNamesStillReadBack) {
   struct Case {
     int32_t format;
-    const char* text;       // string property value as given
-    const char* readBack;   // the quoted token the parser returns
-    const char* name;       // column name as given
-    const char* readName;   // the column name read back
+    const char* text;      // string property value as given
+    const char* readBack;  // the quoted token the parser returns
+    const char* name;      // column name as given
+    const char* readName;  // the column name read back
   };
   const Case cases[] = {
-      {FORMAT_TextDataFile, "say \"hi\" now", "\"say \\\"hi\\\" now\"",
-       "1st", "1st"},
-      {FORMAT_TextDataFile, "C:\\dir\\", "\"C:\\dir\\\\\"", "a b",
-       "a b"},
+      {FORMAT_TextDataFile, "say \"hi\" now", "\"say \\\"hi\\\" now\"", "1st",
+       "1st"},
+      {FORMAT_TextDataFile, "C:\\dir\\", "\"C:\\dir\\\\\"", "a b", "a b"},
       {FORMAT_TextDataFile553, "\"quoted\"", "\"quoted\"", "1st", "_st"},
       {FORMAT_TextDataFile553, "a\\b", "\"a\\b\"", "2 x", "__x"},
       // A bare NaN or Inf would be read as a value.
@@ -306,6 +305,23 @@ TEST(SysDataFileWriter, AKilledWriterNeverLeavesAPartialFileUnderTheFinalName) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_EQ(ReadFile(path), "old\n");
   EXPECT_FALSE(fs::exists(fresh));
+
+  // What it left is hidden and names the dead process. The next writer of
+  // Data.txt removes its own leftovers, but neither a live process's
+  // temporary nor another file's, nor data that merely looks numbered.
+  const std::string dead = std::to_string(child);
+  Names left = Files(dir.Path());
+  ASSERT_EQ(left.size(), 3u);
+  EXPECT_EQ(left[0].rfind(".Data.txt.tmp-" + dead + "-", 0), 0u) << left[0];
+  EXPECT_EQ(left[1].rfind(".Fresh.txt.tmp-" + dead + "-", 0), 0u) << left[1];
+  const std::string live =
+      ".Data.txt.tmp-" + std::to_string(::getppid()) + "-abc123";
+  WriteFile(dir.File(live), "");
+  WriteFile(dir.File("Data(1).txt"), "user data\n");
+  ASSERT_TRUE(WriteSample(path, FORMAT_TextDataFile, EXISTS_Replace));
+  Names after = Files(dir.Path());
+  EXPECT_EQ(after, Names({live, left[1], "Data(1).txt", "Data.txt"}));
+  EXPECT_EQ(ReadFile(dir.File("Data(1).txt")), "user data\n");
 }
 
 TEST(SysDataFileWriter, OpenRefusesTargetsItCannotReplace) {
@@ -329,16 +345,14 @@ TEST(SysDataFileWriter, OpenRefusesTargetsItCannotReplace) {
   EXPECT_FALSE(w.Open(dir.File("file/sub/x.txt"), EXISTS_Replace,
                       FORMAT_TextDataFile, WRTOPT_Disk));
   EXPECT_EQ(w.ErrorText(), "Could not create directories for '" +
-                               dir.File("file/sub/x(1).txt") + "'");
+                               dir.File("file/sub/x.txt") + "'");
 
-  // Every temporary name taken.
+  // Files named like numbered temporaries are data: they take no name.
   WriteFile(dir.File("Full.txt"), "");
   for (int n = 1; n <= 999; ++n)
     WriteFile(dir.File("Full(" + std::to_string(n) + ").txt"), "");
-  EXPECT_FALSE(w.Open(dir.File("Full.txt"), EXISTS_Replace, FORMAT_TextDataFile,
-                      WRTOPT_Disk));
-  EXPECT_EQ(w.ErrorText(), "Could not generate a temporary file name for '" +
-                               dir.File("Full.txt") + "'.");
+  EXPECT_TRUE(
+      WriteSample(dir.File("Full.txt"), FORMAT_TextDataFile, EXISTS_Replace));
 
   EXPECT_FALSE(w.Open(dir.File("x.txt"), 0, 7, WRTOPT_Disk));
   EXPECT_EQ(w.ErrorText(), "Invalid format type: 7");
@@ -387,7 +401,8 @@ TEST(SysDataFileWriter, ProjectTreeFilesAreReplacedOrAppended) {
   std::string appended = ReadFile(dir.File("Results.txt"));
   EXPECT_EQ(write(EXISTS_ProjectReplace, 3), "");
   std::string replaced = ReadFile(dir.File("Results.txt"));
-  EXPECT_EQ(write(7, 4), "Invalid 'exists' enum in KOutputStringStream::WriteDataFile()");
+  EXPECT_EQ(write(7, 4),
+            "Invalid 'exists' enum in KOutputStringStream::WriteDataFile()");
   zol::common::SetProjectFolder(before);
   EXPECT_EQ(appended, "VERSION=6.00\nx()\n1\nVERSION=6.00\nx()\n2\n");
   EXPECT_EQ(replaced, "VERSION=6.00\nx()\n3\n");

@@ -524,7 +524,7 @@ TEST_F(SimulatorRun, DataFileParameterReachesTheBlockAsATable) {
   std::filesystem::remove_all(dir);
 }
 
-TEST_F(SimulatorRun, RegistersAreWrittenAsCsvFiles) {
+TEST_F(SimulatorRun, RegistersReadAsCsv) {
   DiagramBuilder b;
   b.Option("STOP_TIME", "4e-3");
   b.Sweep("x", "{1, 2}");
@@ -533,19 +533,11 @@ TEST_F(SimulatorRun, RegistersAreWrittenAsCsvFiles) {
   b.Connect("S", "Output", "K", "Input");
   Simulator sim(b.Build());
   ASSERT_EQ(sim.Run().status, RunStatus::Ok);
-  auto dir = std::filesystem::temp_directory_path() /
-             ("zolsim-csv-" + std::to_string(::getpid()));
-  std::string error;
-  ASSERT_TRUE(sim.WriteRegisterFiles(dir.string(), &error)) << error;
-  std::ifstream in(dir / "K.register.csv");
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(text.str(),
+  ASSERT_EQ(sim.Registers().size(), 1u);
+  EXPECT_EQ(RegisterCsv(sim.Registers()[0]),
             "set,x,row[0],row[1]\n"
             "0,1,4,4\n"
             "1,2,4,8\n");
-  EXPECT_FALSE(std::filesystem::exists(dir / "K.register.csv.tmp"));
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -112,10 +112,11 @@ TEST(ErrorRateCsv, HoldsOneExactRowPerPoint) {
   const ErrorRateSummary summary = SmallSummary();
   const auto records = ParseCsv(FormatCsv(summary));
   ASSERT_EQ(records.size(), 4u);
-  EXPECT_EQ(records[0], (std::vector<std::string>{"swept_value", "errors",
-                                                  "samples", "rate", "ci_low",
-                                                  "ci_high", "stop_reason"}));
-  for (const auto& record : records) ASSERT_EQ(record.size(), 7u);
+  // The swept column is named after the swept variable.
+  EXPECT_EQ(records[0], (std::vector<std::string>{
+                            "r", "errors", "samples", "rate", "upper_bound",
+                            "ci_low", "ci_high", "stop_reason"}));
+  for (const auto& record : records) ASSERT_EQ(record.size(), 8u);
 
   // Measured point: every number reads back as the very same double.
   const auto& measured = records[1];
@@ -124,23 +125,29 @@ TEST(ErrorRateCsv, HoldsOneExactRowPerPoint) {
   EXPECT_EQ(measured[1], "100");
   EXPECT_EQ(measured[2], "1000000");
   EXPECT_EQ(Parse(measured[3]), point.rate);
-  EXPECT_EQ(Parse(measured[4]), point.ciLow);
-  EXPECT_EQ(Parse(measured[5]), point.ciHigh);
-  EXPECT_EQ(measured[6], "enough errors");
+  EXPECT_EQ(measured[4], "");
+  EXPECT_EQ(Parse(measured[5]), point.ciLow);
+  EXPECT_EQ(Parse(measured[6]), point.ciHigh);
+  EXPECT_EQ(measured[7], "enough errors");
 
-  // No errors: an upper bound, never a rate of 0.
+  // No errors: an upper bound in its own column, never a rate of 0, and
+  // the rate column stays numeric (empty) for spreadsheets.
   const auto& clean = records[2];
   EXPECT_EQ(Parse(clean[0]), 0.1);
-  ASSERT_FALSE(clean[3].empty());
-  EXPECT_EQ(clean[3][0], '<');
-  EXPECT_EQ(clean[3].substr(1), clean[5]);
-  EXPECT_NEAR(Parse(clean[5]), 3.68887e-6, 5e-12);  // 1 - 0.025^(1e-6)
-  EXPECT_EQ(clean[4], "0");
-  EXPECT_EQ(clean[6], "trial limit, \"no\" errors");
+  EXPECT_EQ(clean[3], "");
+  EXPECT_EQ(clean[4], clean[6]);
+  EXPECT_NEAR(Parse(clean[6]), 3.68887e-6, 5e-12);  // 1 - 0.025^(1e-6)
+  EXPECT_EQ(clean[5], "0");
+  EXPECT_EQ(clean[7], "trial limit, \"no\" errors");
 
   // Nothing counted: no rate and no interval.
   EXPECT_EQ(records[3],
-            (std::vector<std::string>{"-2.5", "0", "0", "", "", "", ""}));
+            (std::vector<std::string>{"-2.5", "0", "0", "", "", "", "", ""}));
+
+  // Without a swept variable the column keeps its generic name.
+  ErrorRateSummary unswept = summary;
+  unswept.sweptVariable.clear();
+  EXPECT_EQ(ParseCsv(FormatCsv(unswept))[0][0], "swept_value");
 }
 
 TEST(ErrorRateJson, HoldsPointsSeedsAndLevel) {
@@ -249,10 +256,11 @@ TEST(ErrorRateCsv, LeadsWithOneColumnPerOuterVariable) {
   const ErrorRateSummary summary = NestedSummary();
   const auto records = ParseCsv(FormatCsv(summary));
   ASSERT_EQ(records.size(), 5u);
-  EXPECT_EQ(records[0], (std::vector<std::string>{
-                            "x", "y", "swept_value", "errors", "samples",
-                            "rate", "ci_low", "ci_high", "stop_reason"}));
-  for (const auto& record : records) ASSERT_EQ(record.size(), 9u);
+  EXPECT_EQ(records[0],
+            (std::vector<std::string>{"x", "y", "r", "errors", "samples",
+                                      "rate", "upper_bound", "ci_low",
+                                      "ci_high", "stop_reason"}));
+  for (const auto& record : records) ASSERT_EQ(record.size(), 10u);
   const std::vector<std::vector<std::string>> leading = {
       {"1", "-0.5", "100", "50"},
       {"1", "-0.5", "250", "20"},
@@ -264,7 +272,7 @@ TEST(ErrorRateCsv, LeadsWithOneColumnPerOuterVariable) {
               leading[i]);
   // The rest of a row is what it is without outer variables.
   EXPECT_EQ(Parse(records[1][5]), summary.points[0].rate);
-  EXPECT_EQ(records[1][8], "enough errors");
+  EXPECT_EQ(records[1][9], "enough errors");
 }
 
 TEST(ErrorRateJson, NamesOuterVariablesOnlyWhenThereAreAny) {

@@ -27,4 +27,9 @@ void SetPrintAssertions(bool print);
 void SetProjectFolder(const std::string& folder);
 std::string ProjectFolder();
 
+/// Files the blocks wrote and put in place (ZOL_NoteFileWritten), each
+/// once in the order first noted; taking them forgets them.
+void NoteFileWritten(const std::string& path);
+std::vector<std::string> TakeWrittenFiles();
+
 }  // namespace zol::common

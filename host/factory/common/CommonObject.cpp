@@ -1,4 +1,5 @@
 //===- CommonObject.cpp - The common object and the user-IO object --------===//
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -16,6 +17,7 @@ struct State {
   bool print = false;
   std::string projectFolder;
   std::string defaultPath;
+  std::vector<std::string> written;
 };
 
 // Never destroyed: plug-ins unloaded at exit may still report.
@@ -125,9 +127,27 @@ std::string ProjectFolder() {
   return s.projectFolder;
 }
 
+void NoteFileWritten(const std::string& path) {
+  State& s = Shared();
+  std::lock_guard lock(s.mutex);
+  if (std::find(s.written.begin(), s.written.end(), path) == s.written.end())
+    s.written.push_back(path);
+}
+
+std::vector<std::string> TakeWrittenFiles() {
+  State& s = Shared();
+  std::lock_guard lock(s.mutex);
+  std::vector<std::string> out;
+  out.swap(s.written);
+  return out;
+}
+
 }  // namespace zol::common
 
 extern "C" {
+void ZOL_NoteFileWritten(const char* path) {
+  if (path) zol::common::NoteFileWritten(path);
+}
 IZolCommon* ZOL_GetCommonObject() { return &zol::common::g_common; }
 IZolUserIO* GetIZolUserIO() { return &zol::common::g_userIO; }
 }

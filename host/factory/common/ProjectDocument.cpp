@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -36,10 +37,21 @@ fs::path FileOf(const std::wstring& name) {
 /// Writes `text` to `path` through a temporary file that is flushed before
 /// it replaces the old one.
 bool ReplaceFile(const fs::path& path, const std::string& text) {
-  fs::path tmp = path;
-  tmp += ".tmp-" + std::to_string(getpid());
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return false;
+  // Hidden, and named after this process, so that a run into the same
+  // folder can tell a dead process's leftover from a live one's.
+  std::string name =
+      (path.parent_path() / ("." + path.filename().string() + ".tmp-" +
+                             std::to_string(getpid()) + "-XXXXXX"))
+          .string();
+  int fd = mkstemp(name.data());
+  if (fd < 0) return false;
+  fs::path tmp = name;
+  FILE* f = fdopen(fd, "wb");
+  if (!f) {
+    close(fd);
+    fs::remove(tmp);
+    return false;
+  }
   bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
   ok = std::fflush(f) == 0 && ok;
   ok = fsync(fileno(f)) == 0 && ok;
@@ -74,14 +86,19 @@ class TextDataDoc final : public IKTextDataDoc {
   }
   HRESULT SetText(const char* text, int32_t mode) override {
     if (!text) return E_POINTER;
-    if (mode == 0) return ReplaceFile(m_path, text) ? S_OK : E_FAIL;
-    if (mode == 2) {
+    bool ok = false;
+    if (mode == 0) {
+      ok = ReplaceFile(m_path, text);
+    } else if (mode == 2) {
       std::ofstream f(m_path, std::ios::binary | std::ios::app);
       f << text;
       f.flush();
-      return f ? S_OK : E_FAIL;
+      ok = static_cast<bool>(f);
+    } else {
+      return E_FAIL;
     }
-    return E_FAIL;
+    if (ok) NoteFileWritten(m_path.string());
+    return ok ? S_OK : E_FAIL;
   }
 
  private:

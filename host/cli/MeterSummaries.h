@@ -1,0 +1,34 @@
+//===- MeterSummaries.h - Error-rate results read from registers -*- C++
+//-*-===//
+//
+// The error-rate meters of a run report through their data registers;
+// these functions turn the registers (of a whole run, or of the points
+// finished so far) into one summary per meter.
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include <vector>
+
+#include "diagram/Diagram.h"
+#include "engine/Simulator.h"
+#include "report/ErrorRateSummary.h"
+
+namespace zol::cli {
+
+/// The stop reason of a point an interrupt ended.
+inline constexpr const char kInterruptedReason[] = "interrupted";
+
+/// One summary per error-rate meter of `d` that measured a point: each data
+/// set's row holds (swept value, errors, samples) triples, one per trial
+/// block, the last complete one being the point's result; the seeds are
+/// those of the random sources upstream of the meter. A point at index
+/// `interruptedPoint` whose meter gave no stop reason gets
+/// kInterruptedReason.
+std::vector<report::ErrorRateSummary> MeterSummaries(
+    const diagram::Diagram& d,
+    const std::vector<engine::RegisterData>& registers,
+    const std::vector<engine::ConnectionProperties>& connections,
+    int interruptedPoint = -1);
+
+}  // namespace zol::cli

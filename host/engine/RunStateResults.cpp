@@ -1,0 +1,37 @@
+//===- RunStateResults.cpp - What each sweep point leaves -----------------===//
+//
+// After every finished sweep point, and after Cleanup for the point an
+// interrupt ended, the point's data sets of every register go to
+// RunOptions::onPointDone, so that results can be kept as the run goes.
+//
+//===----------------------------------------------------------------------===//
+#include "engine/RunState.h"
+
+namespace zol::engine {
+
+bool RunState::InterruptRequested() const {
+  return m_options.interrupt &&
+         m_options.interrupt->load(std::memory_order_relaxed) != 0;
+}
+
+void RunState::PointDone(int point, bool interrupted) {
+  if (!m_options.onPointDone) return;
+  PointRecord record;
+  record.point = point;
+  record.interrupted = interrupted;
+  for (const RegisterData& r : m_registers) {
+    RegisterData only = r;
+    only.sets.clear();
+    for (const RegisterData::DataSet& set : r.sets)
+      if (set.index == point) only.sets.push_back(set);
+    record.registers.push_back(std::move(only));
+  }
+  record.connections = ConnectionLists();
+  try {
+    m_options.onPointDone(record);
+  } catch (const std::exception& e) {
+    Fail(RunStatus::Failed, e.what());
+  }
+}
+
+}  // namespace zol::engine

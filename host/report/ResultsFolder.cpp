@@ -1,0 +1,93 @@
+//===- ResultsFolder.cpp --------------------------------------------------===//
+#include "report/ResultsFolder.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include "report/AtomicFile.h"
+#include "report/ErrorRateReport.h"
+
+namespace zol::report {
+namespace {
+
+namespace fs = std::filesystem;
+
+[[noreturn]] void Refuse(const std::string& dir, const std::string& why) {
+  throw std::runtime_error("--out " + dir + ": " + why);
+}
+
+}  // namespace
+
+ResultsFolder::ResultsFolder(std::string dir) : m_dir(std::move(dir)) {
+  while (m_dir.size() > 1 && m_dir.back() == '/') m_dir.pop_back();
+  if (m_dir.empty()) Refuse("\"\"", "no folder named");
+  std::error_code ec;
+  const fs::file_status status = fs::status(m_dir, ec);
+  if (fs::exists(status) && !fs::is_directory(status))
+    Refuse(m_dir, "a file is in the way (not a folder)");
+  if (!fs::exists(status)) {
+    // Note the levels that are missing, to remove them again if unused.
+    for (fs::path p = fs::path(m_dir).lexically_normal();
+         !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
+      m_created.push_back(p.string());
+      if (p == p.parent_path()) break;
+    }
+    fs::create_directories(m_dir, ec);
+    if (ec) {
+      for (const std::string& level : m_created)
+        if (fs::exists(level) && !fs::is_directory(level))
+          Refuse(m_dir, "cannot create the folder: " + level +
+                            " is a file, not a folder");
+      Refuse(m_dir, "cannot create the folder: " + ec.message());
+    }
+  }
+  // Writable: a temporary made there and removed again (named like the
+  // others, so that a kill right here leaves nothing the next run keeps).
+  std::string probe =
+      m_dir + "/.zolsim-check.tmp-" + std::to_string(::getpid()) + "-XXXXXX";
+  const int fd = ::mkstemp(probe.data());
+  if (fd < 0) {
+    const int error = errno;
+    RemoveIfUnused();
+    Refuse(m_dir, std::string("the folder cannot be written: ") +
+                      std::strerror(error));
+  }
+  ::close(fd);
+  ::unlink(probe.c_str());
+  m_removed = RemoveStaleTemporaries(m_dir);
+}
+
+void ResultsFolder::Note(const std::string& path) {
+  if (std::find(m_files.begin(), m_files.end(), path) == m_files.end())
+    m_files.push_back(path);
+}
+
+void ResultsFolder::Write(const std::vector<engine::RegisterData>& registers,
+                          const std::vector<ErrorRateSummary>& summaries) {
+  for (const engine::RegisterData& r : registers) {
+    const std::string path = m_dir + "/" + engine::RegisterFileName(r.id);
+    WriteFileAtomically(path, engine::RegisterCsv(r));
+    Note(path);
+  }
+  for (const ErrorRateSummary& s : summaries) {
+    const ReportFiles f = WriteErrorRateReport(m_dir, s);
+    for (const std::string& path : {f.csv, f.json, f.svg}) Note(path);
+  }
+}
+
+void ResultsFolder::RemoveIfUnused() {
+  if (!m_files.empty()) return;
+  std::error_code ec;
+  for (const std::string& level : m_created)
+    if (!fs::remove(level, ec)) break;  // not empty, or already gone
+  m_created.clear();
+}
+
+}  // namespace zol::report
