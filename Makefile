@@ -7,7 +7,8 @@ JOBS ?= $(shell nproc)
 
 PACKAGES := g++ cmake ninja-build pkg-config \
 	libgtest-dev libgmock-dev libbenchmark-dev \
-	libyaml-cpp-dev libfftw3-dev libcli11-dev nlohmann-json3-dev octave
+	libyaml-cpp-dev libfftw3-dev libcli11-dev nlohmann-json3-dev octave \
+	slurmctld slurmd slurm-client munge
 FUZZ_PACKAGES := clang
 
 .PHONY: all deps build test demo bench fuzz clean
@@ -32,7 +33,7 @@ DEMO_OUT ?= $(BUILD_DIR)/demo
 demo: build
 	$(BUILD_DIR)/bin/zolsim blocks
 	@echo
-	$(BUILD_DIR)/bin/zolsim run examples/known-error-rate.yaml --out $(DEMO_OUT)
+	$(BUILD_DIR)/bin/zolsim run examples/bpsk-awgn.yaml --out $(DEMO_OUT)
 	@echo
 	@echo "summary table: $(DEMO_OUT)/BER1.csv (and .json); plot: $(DEMO_OUT)/BER1.svg"
 

@@ -75,6 +75,7 @@ RunResult RunState::Execute(bool passes) {
     ComputePassOrder();  // blocks may have declared themselves loop-free
     ClearPropertyLists();
     Propagate("set-up");
+    AfterPropagation();
     if (passes) {
       for (size_t i : m_order) {
         HostBlock& b = *m_blocks[i];
@@ -136,6 +137,7 @@ bool RunState::RunSweepPoint(int point) {
   }
   ClearPropertyLists();
   Propagate("parameter initialisation");
+  AfterPropagation();
   SetPointStopTime();
   if (point == 0) CheckVectorsAreRead();
   m_settingUp = false;

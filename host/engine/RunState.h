@@ -168,6 +168,8 @@ class RunState final : public IKSysSimulator, RunOwned {
   [[noreturn]] void FailPropagation(const char* phase,
                                     const std::vector<HostBlock*>& incomplete);
   std::vector<ConnectionProperties> ConnectionLists() const;
+  /// Hands the blocks to RunOptions::onPropagated (an RF analysis).
+  void AfterPropagation();
 
   // Passes (RunStatePasses.cpp).
   void ComputePassOrder();
@@ -232,6 +234,7 @@ class RunState final : public IKSysSimulator, RunOwned {
   std::optional<SweepAxis> m_declaring;
   int m_point = 0;
   int m_points = 1;
+  int32_t m_connectionCount = 0;
 
   // Pass state.
   bool m_inPasses = false;

@@ -279,6 +279,19 @@ TEST_F(FileCapture, WindowLongerThanTheStopTimeCompletes) {
   EXPECT_EQ(ReadBack(m_dir.File("out.txt")).FirstBlock().RowCount(), 20);
 }
 
+TEST_F(FileCapture, WindowNeverReachedLeavesTheOldFile) {
+  // The window starts after the stop time (10 samples): no row, no file.
+  test::WriteFile(m_dir.File("out.txt"), "good\n");
+  RunResult r =
+      Capture("FILE_SNK", {{"START", "20"}, {"TIMETYP", "1"}}, "{1}", kReal);
+  ASSERT_EQ(r.status, RunStatus::Ok) << r.error;
+  EXPECT_EQ(Reported(r, "F", true),
+            std::vector<std::string>{
+                "No sample reached the capture window; no file was written."});
+  EXPECT_EQ(test::ReadFile(m_dir.File("out.txt")), "good\n");
+  EXPECT_FALSE(std::filesystem::exists(m_dir.File("out.Old.txt")));
+}
+
 TEST_F(FileCapture, EverySweepPointKeepsItsCapture) {
   // An older Data file is archived once; each point's window is a block.
   test::WriteFile(m_dir.File("out.txt"), "old\n");

@@ -103,7 +103,9 @@ class ScaleOut : public ::testing::Test {
     EXPECT_EQ(got.out, ref.outcome.out);
     EXPECT_EQ(Neutral(got.err, out), Neutral(ref.outcome.err, ref.out));
     auto want = FolderFiles(ref.out), have = FolderFiles(out);
-    EXPECT_FALSE(want.empty()) << "the reference wrote no files";
+    // An example may show its result in the text window only.
+    EXPECT_TRUE(!want.empty() || !ref.outcome.out.empty())
+        << "the reference wrote no files and no text";
     for (const auto& [name, bytes] : want) {
       auto it = have.find(name);
       if (it == have.end())

@@ -2,8 +2,10 @@
 //
 // Plays sweep 0 of a binary data file, cyclically, BLKSZ samples per pass.
 // SMPFRQ, CTRFRQ and SMPSYM left empty come from the sweep's "_TSTEP",
-// "_BSFRQ" and "_SMPSYM" tags (SMPSYM then from the `_SMPSYM` option). Every
-// sweep point starts again at the sweep's first sample.
+// "_BSFRQ" and "_SMPSYM" tags (SMPSYM then from the `_SMPSYM` option); a
+// digital output also gets the sweep's "_ALPHSZ", so that a meter can read
+// the replayed symbols. Every sweep point starts again at the sweep's first
+// sample.
 //
 // A file whose writer was killed before it closed it counts no sweep but
 // holds samples; it is refused as unfinished. A sweep that claims more
@@ -49,7 +51,7 @@ class BFILE_SRC : public KSysSourceModel {
   void OnCleanup() override { m_reader.Close(); }
 
  private:
-  static constexpr int32_t kComplex = 3;
+  static constexpr int32_t kDigital = 2, kComplex = 3;
   /// Opens the file or selects its sweep again; reads the rates.
   void Reload();
   /// The first double of sweep tag `name`; false when the tag is absent.
@@ -65,8 +67,9 @@ class BFILE_SRC : public KSysSourceModel {
   double m_samplesPerSymbol = DBL_MAX;
   uint32_t m_sampleCount = 0;  // samples of the sweep
   int32_t m_samplesPerPass = 0;
-  uint32_t m_index = 0;      // next sample of the sweep
-  int32_t m_fileValues = 1;  // doubles per sample in the file
+  uint32_t m_index = 0;        // next sample of the sweep
+  int32_t m_fileValues = 1;    // doubles per sample in the file
+  int32_t m_alphabetSize = 0;  // of a digital capture; 0 when none
   KBaseOutputFIFO m_output{0, m_firstNode};
   std::vector<double> m_fileBuffer, m_outBuffer;
 };
@@ -159,6 +162,17 @@ void BFILE_SRC::Reload() {
       ThrowError("SMPSYM could not be determined.");
   }
 
+  // A digital capture keeps its alphabet size: a meter downstream needs it.
+  m_alphabetSize = 0;
+  double m;
+  if (m_output.DataType() == kDigital &&
+      SweepTag(
+          *info, prop::kAlphSz, [](double v) { return v >= 2.0; },
+          "'%s' contains an invalid alphabet size. The file may be "
+          "corrupt.",
+          m))
+    m_alphabetSize = static_cast<int32_t>(m);
+
   m_sampleCount = info->nSamples;
   if (m_sampleCount == 0)
     ReportWarningF(
@@ -184,6 +198,7 @@ bool BFILE_SRC::DoForward() {
     SetSourceCenterFrequency(m_output, m_centerFrequency, nullptr);
   if (m_samplesPerSymbol != DBL_MAX)
     SetDoubleProperty(m_output, prop::kSmpSym, m_samplesPerSymbol);
+  if (m_alphabetSize >= 2) m_output.SetAlphabetSize(m_alphabetSize);
   m_output.EndPropertyList();
   return true;
 }
@@ -201,25 +216,24 @@ void BFILE_SRC::OnInitParameters() {
 bool BFILE_SRC::OnSimulationPass() {
   if (m_sampleCount == 0) return true;
   const int32_t outValues = m_output.ValuesPerSample() == 2 ? 2 : 1;
-  m_fileBuffer.resize(static_cast<size_t>(m_samplesPerPass) * m_fileValues);
+  const bool direct = outValues == m_fileValues;
   m_outBuffer.resize(static_cast<size_t>(m_samplesPerPass) * outValues);
+  if (!direct)
+    m_fileBuffer.resize(static_cast<size_t>(m_samplesPerPass) * m_fileValues);
   // The samples of one pass, read in runs up to the end of the sweep.
   int32_t done = 0;
   while (done < m_samplesPerPass) {
     uint32_t want = static_cast<uint32_t>(m_samplesPerPass - done);
     if (want > m_sampleCount - m_index) want = m_sampleCount - m_index;
+    double* out = m_outBuffer.data() + static_cast<size_t>(done) * outValues;
     uint32_t got = 0;
-    if (!m_reader.ReadSamples(m_index, want, m_fileBuffer.data(), got) ||
+    if (!m_reader.ReadSamples(m_index, want, direct ? out : m_fileBuffer.data(),
+                              got) ||
         got != want)
       ThrowError("%s", m_reader.ErrorText().empty()
                            ? "Could not read the data file."
                            : m_reader.ErrorText().c_str());
-    double* out = m_outBuffer.data() + static_cast<size_t>(done) * outValues;
-    if (outValues == m_fileValues) {
-      std::copy(m_fileBuffer.begin(),
-                m_fileBuffer.begin() + static_cast<ptrdiff_t>(got) * outValues,
-                out);
-    } else {
+    if (!direct) {
       // A real sweep on a complex output gets imaginary part 0; a complex
       // sweep on a real output gives its real part.
       for (uint32_t s = 0; s < got; ++s) {

@@ -26,11 +26,17 @@
 // start sample < n <= end sample (0-based indices start ... end - 1).
 //
 // Sweep points: the file holds the captures of every sweep point of a
-// run. A sweep point whose capture starts after the file was closed (the
-// window of an earlier point ended with STOPSIM No) opens it again in
-// append mode of the writer's own making: the file is read back at the
-// next open and kept ahead of the new rows, each capture a block of its
-// own with its header, so that no earlier point's rows are lost.
+// run, one block (with its header) per point. A point whose capture starts
+// after the file was closed (an earlier window ended with STOPSIM No)
+// opens it again at its first row: on disk the earlier content is carried
+// into the new file, which replaces the old one only once it is complete;
+// in the project tree the text is appended. A capture that never got a row
+// leaves no file (and a file of that name from before untouched).
+//
+// Sweep control: a window with an end takes control of the point
+// (SweepControl 0), so the point runs until the window is complete even
+// past the stop time; when the window ends the block lets go (2) with
+// STOPSIM No, or asks to stop the run (1) with STOPSIM Yes.
 //
 //===----------------------------------------------------------------------===//
 #pragma once
