@@ -49,7 +49,7 @@ IKSysRFComponentEnum* Components(IKSysRFNodeBudget* nodeBudget) {
 int32_t ComponentPortIndex(IKSysRFComponent* c, const ZolRFPortId& port) {
   Held<IKSysRFNodeBudget> nodeData;
   c->GetNodeBudget(&nodeData.p);
-  ZOL_ASSERT_PF(nodeData.p != 0);
+  if (!nodeData.p) ZOL_REPORT_PF("pNodeData!=0");
   return KRFBudgetUtil::FindPortIndex(nodeData.p, port);
 }
 
@@ -91,7 +91,7 @@ KRFBudgetUtil::BudgetData::~BudgetData() {
 }
 
 const Complex* KRFBudgetUtil::BudgetData::Voltages() const {
-  ZOL_ASSERT_PF(m_pBudgetData != 0);
+  if (!m_pBudgetData) ZOL_REPORT_PF("m_pBudgetData!=0");
   const double* v = nullptr;
   if (!m_pBudgetData || m_pBudgetData->GetVoltages(0, &v) < 0 || !v)
     zol::model::Throw("Could not obtain the RF Budget core voltages!");
@@ -99,7 +99,7 @@ const Complex* KRFBudgetUtil::BudgetData::Voltages() const {
 }
 
 const Complex* KRFBudgetUtil::BudgetData::Currents(int32_t portIndex) const {
-  ZOL_ASSERT_PF(m_pBudgetData != 0);
+  if (!m_pBudgetData) ZOL_REPORT_PF("m_pBudgetData!=0");
   const double* i = nullptr;
   const HRESULT hr =
       m_pBudgetData ? m_pBudgetData->GetCurrents(0, portIndex, &i) : E_FAIL;
@@ -269,8 +269,10 @@ bool KRFBudgetUtil::EstimateRFBudgetPower(const KBaseSysNode& node,
   service.p = static_cast<IKSysRFBudgetService*>(q);
   IKSysNodeAlias* alias = nullptr;
   if (dataNode->GetAlias(&alias) < 0) return false;
-  ZOL_ASSERT_PF(alias != 0);
-  if (!alias) return false;
+  if (!alias) {
+    ZOL_REPORT_PF("pNodeAlias!=0");
+    return false;
+  }
   int32_t aliasId = 0;
   if (alias->GetAliasId(&aliasId) < 0) return false;
   Held<IKSysRFNodeBudget> budget;

@@ -19,8 +19,9 @@
 //                    writes one row per sample inside it, at its end
 //                    finishes the capture and closes the file (STOPSIM No)
 //                    or asks the simulator to stop (STOPSIM Yes)
-//   Cleanup          OnCleanup: closes the file (a capture still running
-//                    is closed as it stands, without FinishCapture)
+//   Cleanup          OnCleanup: closes the file (a text capture still
+//                    running is closed with the rows it has; a signal
+//                    file gets the spectrum of the samples captured)
 //
 // Window: rows are written for the samples whose 1-based count n satisfies
 // start sample < n <= end sample (0-based indices start ... end - 1).
@@ -192,6 +193,8 @@ class KFileSinkModelBase : public KSystemModelBasic {
   int32_t m_exists = 1, m_format = 0, m_writeOption = 1;
   std::string m_lastFileName;  // the disk file last closed
   int64_t m_rowsWritten = 0;   // since the writer opened
+  bool m_passesRun = false;    // this run got to its passes
+  bool m_finished = false;     // FinishCapture ran since the writer opened
   KPropertySet m_lastSet;      // the inputs' properties of the last round
   // A pass's samples, one vector of ValuesPerSample doubles per input.
   std::vector<std::vector<double>> m_passSamples;
