@@ -6,6 +6,8 @@ const assert = require('assert');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
+const http = require('http');
+const net = require('net');
 const { spawn, spawnSync } = require('child_process');
 
 function skip(why) {
@@ -81,6 +83,44 @@ async function shot(page, name) {
   await page.screenshot({ path: path.join(outDir, name), fullPage: true });
 }
 
+function request(url, options, body) {
+  return new Promise((resolve, reject) => {
+    const req = http.request(url, options, res => {
+      let data = '';
+      res.on('data', d => { data += d; });
+      res.on('end', () => resolve({ status: res.statusCode, body: data }));
+    });
+    req.on('error', reject);
+    req.end(body);
+  });
+}
+
+/// Loopback only, no other site's pages, nothing outside the project.
+async function serverRefusesOutsiders(base) {
+  const port = new URL(base).port;
+  const foreign = await request(base, { headers: { Host: 'attacker.example:' + port } });
+  assert.strictEqual(foreign.status, 403, 'a foreign Host is refused');
+  const form = await request(base + 'api/open',
+      { method: 'POST', headers: { 'Content-Type': 'text/plain' } }, '{"block":"CAP"}');
+  assert.strictEqual(form.status, 415, 'a call without a JSON body is refused');
+  for (const folder of ['..', '../..', '/etc', 'spectra/../..']) {
+    const r = JSON.parse((await request(base + 'api/files?folder=' + encodeURIComponent(folder))).body);
+    assert.ok(r.error, 'listing ' + folder + ' is refused');
+  }
+  const inside = JSON.parse((await request(base + 'api/files?folder=spectra')).body);
+  assert.strictEqual(inside.folder, 'spectra');
+  // No other interface answers.
+  for (const list of Object.values(os.networkInterfaces()))
+    for (const a of list)
+      if (a.family === 'IPv4' && !a.internal) {
+        const reached = await new Promise(r => {
+          const s = net.connect({ host: a.address, port: Number(port) }, () => { s.destroy(); r(true); });
+          s.on('error', () => r(false));
+        });
+        assert.ok(!reached, 'not reachable on ' + a.address);
+      }
+}
+
 async function captureBlock(context, work) {
   const diagram = path.join(work, 'capture.yaml');
   fs.copyFileSync(path.join(fixtures, 'capture.yaml'), diagram);
@@ -88,6 +128,7 @@ async function captureBlock(context, work) {
   const before = fs.readFileSync(diagram, 'utf8');
   const editor = startEditor(diagram);
   const base = await editor.url;
+  await serverRefusesOutsiders(base);
   const page = await context.newPage();
   page.on('request', r => assert.ok(r.url().startsWith(base), 'fetched ' + r.url()));
   await page.goto(base);
