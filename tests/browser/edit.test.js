@@ -231,7 +231,12 @@ async function matlabBlock(context, work) {
 
   const r = run(['run', diagram], work);
   assert.strictEqual(r.status, 0, r.out);
-  assert.ok(fs.existsSync(path.join(work, 'scaled.txt')), r.out);
+  // The tone cos + j sin, scaled by P1 = 2 in MATLAB: rows (2 cos, 2 sin).
+  const rows = fs.readFileSync(path.join(work, 'scaled.txt'), 'utf8').split('\n')
+      .filter(l => /^-?[0-9]/.test(l)).map(l => l.split('\t').map(Number));
+  assert.strictEqual(rows.length, 100, r.out);
+  assert.ok(Math.abs(rows[0][0] - 2) < 1e-9 && Math.abs(rows[1][1] - 2 * Math.sin(2 * Math.PI * 1e4 / 1e6)) < 1e-9,
+            JSON.stringify(rows.slice(0, 2)));
 }
 
 /// The MATLAB block loads and runs only where its class is built and
