@@ -142,6 +142,33 @@ TEST_F(DataSource, RatesAndSamplesPerSymbolFromTheParameters) {
                 "based measurements may fail. Use caution."});
 }
 
+TEST_F(DataSource, RealValuesWithoutSamplesPerSymbolFeedAMeter) {
+  // SMPSYM empty and VAL a vector: no samples per symbol is published, so
+  // BER_EXT (which refuses real data of other than 1 sample per symbol)
+  // compares the signs. The patterns differ in 1 of every 4 values.
+  DiagramBuilder b;
+  b.Option("_SMPFRQ", "1e6").Option("_BLKSZ", "100");
+  b.Block("A", "SRC_R", {{"VAL", "{1, -1, 1, 1}"}})
+      .Block("B", "SRC_R", {{"VAL", "{1, -1, -1, 1}"}})
+      .Block("M", "BER_EXT",
+             {{"SWPVAR", "1"},
+              {"TBLKSZ", "400"},
+              {"MXTRL", "1"},
+              {"MNERR", "1000"},
+              {"NERRACT", "3"}})
+      .Connect("A", "Output", "M", "Input A")
+      .Connect("B", "Output", "M", "Input B");
+  m_sim = std::make_unique<Simulator>(b.Build());
+  RunResult r = m_sim->Run();
+  ASSERT_EQ(r.status, RunStatus::Ok) << r.error;
+  EXPECT_EQ(ForwardProperty(*m_sim, "A", "_SMPSYM"), nullptr);
+  for (const auto& reg : m_sim->Registers())
+    if (reg.id == "M") {
+      ASSERT_EQ(reg.sets.size(), 1u);
+      EXPECT_EQ(reg.sets[0].row, (std::vector<double>{1, 100, 400}));
+    }
+}
+
 TEST_F(DataSource, DigitalSourceDescribesItsAlphabetAndFrames) {
   struct Case {
     const char* val;
@@ -311,12 +338,16 @@ TEST_F(DataSource, DataFileHeaderFillsEmptyParameters) {
   }
 }
 
-TEST_F(DataSource, DataFileTimingMessages) {
+TEST_F(DataSource, DataFileMessages) {
   test::TempDir dir;
   const std::string plain = dir.File("plain.txt");
   test::WriteFile(plain, "v\n1\n2\n");
   const std::string twoColumns = dir.File("two.txt");
   test::WriteFile(twoColumns, "SMPSYM = 1\na b\n1 2\n");
+  const std::string empty = dir.File("empty.txt");
+  test::WriteFile(empty, "SMPSYM = 1\n! no values\n");
+  const std::string phase = dir.File("phase.txt");
+  test::WriteFile(phase, "SMPSYM = 1\np(PHS)\n1\n2\n");
   struct Case {
     const char* type;
     Params params;
@@ -339,6 +370,14 @@ TEST_F(DataSource, DataFileTimingMessages) {
        {{"COL", "3"}},
        twoColumns,
        "COL must be >=1 and <= number of columns(=2)."},
+      {"SRC_R", {}, empty, "VAL must not be empty"},
+      {"SRC_C", {}, empty, "Data file must contain at least one column."},
+      // A phase column needs its magnitude beside it.
+      {"SRC_C",
+       {},
+       phase,
+       "Could not obtain complex values: Column 1 is phase, column 2 must be "
+       "mag"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
