@@ -228,6 +228,10 @@ class RunState final : public IKSysSimulator, RunOwned {
   bool m_repeatRequested = false;
   bool m_relaxLoops = false;
   bool m_stopRequested = false;
+  // A block that had taken control let go of it during the passes
+  // (code 2), and nothing but the controllers bounds the point.
+  bool m_controlReleased = false;
+  bool m_boundOnlyByControllers = false;
   bool m_nextRequested = false;  // a block that took no control asked for
                                  // the next sweep point
   std::set<HostBlock*> m_controllers;

@@ -239,10 +239,11 @@ void RunState::EvaluateParameters(int point, bool lenient) {
         case ParamType::Real:
         case ParamType::Integer:
         case ParamType::SweepValues:
+          // A real parameter may hold a vector: several blocks read real
+          // vectors (FVAL, SCL, PTRN, SFRQSCL, ...) from parameters of this
+          // type, and only the block knows which.
           if (v.IsText() || (v.IsNumeric() && !v.IsReal()))
             problem = "takes real numbers";
-          else if (hp.type == ParamType::Real && v.kind == Value::Kind::Vector)
-            problem = "takes one value";
           else if (hp.type == ParamType::Integer)
             problem = IntegerProblem(v);
           break;

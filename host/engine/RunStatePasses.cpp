@@ -93,6 +93,7 @@ void RunState::ResetPoint(int point) {
   m_controllers.clear();
   m_doneControllers.clear();
   m_nextRequested = false;
+  m_controlReleased = false;
   m_pointPasses = 0;
   for (auto& b : m_blocks)
     for (auto& n : b->nodes) {
@@ -109,6 +110,8 @@ void RunState::SetPointStopTime() {
   // (a meter that does not sweep stops the run once it has counted).
   bool selfEnding = std::any_of(m_blocks.begin(), m_blocks.end(),
                                 [](const auto& b) { return b->controlModel; });
+  m_boundOnlyByControllers =
+      !selfEnding && m_options.maxPassesPerPoint == 0 && !(m_stopTime > 0.0);
   bool unbounded =
       m_controllers.empty() && !selfEnding && m_options.maxPassesPerPoint == 0;
   if (unbounded && !(m_stopTime > 0.0))
@@ -143,6 +146,8 @@ bool RunState::RunPasses() {
     if (m_nextRequested) break;
     if (!m_controllers.empty()) {
       if (m_doneControllers.size() == m_controllers.size()) break;
+    } else if (m_controlReleased && m_boundOnlyByControllers) {
+      break;  // the last bound let go and nothing else would end the point
     } else if (m_stopTime > 0.0 && SimulatedTime() >= m_stopTime) {
       break;
     }

@@ -65,10 +65,11 @@ HRESULT RunState::SweepControl(IKSysSimModel* block, int32_t code) {
       m_stopRequested = true;
       return S_OK;
     case SweepCode::NoEnd:
-      if (b) {
-        m_controllers.erase(b);
-        m_doneControllers.erase(b);
-      }
+      // Before the passes: the block sets no bound. During them: a block
+      // that bounded the point (a capture window) is done with it; the
+      // point then ends as if it had never taken control.
+      if (b && m_controllers.erase(b) && m_inPasses) m_controlReleased = true;
+      if (b) m_doneControllers.erase(b);
       return S_OK;
     case SweepCode::NextSweep:
       if (b && m_controllers.count(b))

@@ -30,6 +30,18 @@
 // took control, once the sources' simulated time reaches the stop time
 // (sources: blocks without connected inputs; time = samples handed on x
 // the output's _TSTEP). Code 1 or a pass that returns 1 ends the run.
+// SweepControl as the blocks send it:
+//   0  at the start of a point: "I end this point (or the run) myself";
+//      the stop time then no longer ends the point (a meter counting to
+//      its error count, a capture window longer than the stop time, a
+//      binary capture that counts down to the stop time itself)
+//   1  stop the run after this pass
+//   2  before the passes: the block sets no bound; during them: a block
+//      that had taken control lets go (a capture window that ended). The
+//      point then goes on to the stop time; with no stop time and nothing
+//      else that ends it (no meter, no --max-passes) it ends at once
+//   3  this block is done with the point
+// Repeated requests within one point change nothing.
 // SetStopTime replaces the stop time for the rest of the run. A run in
 // which no sample moves for RunOptions::maxIdlePasses passes fails.
 //

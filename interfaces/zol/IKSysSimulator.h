@@ -29,7 +29,8 @@ namespace zol::SweepCode {
 constexpr int32_t BlockEndsSweep = 0;
 /// Stop the simulation after this pass.
 constexpr int32_t Stop = 1;
-/// The block sets no bound on the sweep point.
+/// The block sets no bound on the sweep point; sent during the passes by a
+/// block that took control (code 0), it lets go of the point.
 constexpr int32_t NoEnd = 2;
 /// End the current sweep point after this pass; start the next one.
 constexpr int32_t NextSweep = 3;

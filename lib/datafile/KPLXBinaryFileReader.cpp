@@ -17,6 +17,7 @@ bool KPLXBinaryFileReader::Close() {
   m_currentSweep = -1;
   m_currentSample = -1;
   m_nSamples = 0;
+  m_unfinished = false;
   return KPLXBinaryFileBase::Close();
 }
 
@@ -44,6 +45,7 @@ bool KPLXBinaryFileReader::Open(const std::string& fileName) {
   }
   m_sweep0Pos = Tell();
   m_nSweeps = tag.ints[0];
+  m_unfinished = m_nSweeps == 0 && Remaining() > 0;
   if (m_nSweeps > 0 && !SelectSweep(0)) {
     text = ErrorText();
     Close();

@@ -33,6 +33,10 @@ class KPLXBinaryFileReader : public KPLXBinaryFileBase {
   bool Open(const std::string& fileName) override;
 
   int32_t GetSweepCount() const { return m_nSweeps; }
+  /// The file counts no sweep but holds bytes after its sweep count: its
+  /// writer never closed it (a process killed while it wrote), so the
+  /// sweep and sample counts were never put in place.
+  bool LeftUnfinished() const { return m_unfinished; }
   /// The information of `sweep` (0-based); throws std::runtime_error with
   /// the error text when it cannot be read.
   const KPLXSweepInfo& GetSweepInfo(int32_t sweep);
@@ -58,4 +62,5 @@ class KPLXBinaryFileReader : public KPLXBinaryFileBase {
   int64_t m_currentSample = -1;  // -1: unknown
   uint32_t m_nSamples = 0;
   uint64_t m_sampleSeeks = 0;
+  bool m_unfinished = false;
 };

@@ -206,6 +206,22 @@ bool KSysDataFileWriter::Finish() {
   return true;
 }
 
+bool KSysDataFileWriter::WriteVerbatim(const std::string& text) {
+  if (NotOpen()) return false;
+  std::ostream* out = m_stream->GetStream();
+  if (!out ||
+      !out->write(text.data(), static_cast<std::streamsize>(text.size()))) {
+    if (m_errorText.empty()) m_errorText = "Could not write to the data file.";
+    return false;
+  }
+  return true;
+}
+
+std::string KSysDataFileWriter::DiskFileName() const {
+  const auto* file = dynamic_cast<const KOutputFileStream*>(m_stream.get());
+  return m_pWriterImpl && file ? file->FinalName() : std::string();
+}
+
 bool KSysDataFileWriter::WriteComment(const std::string& text, bool newLine) {
   if (NotOpen()) return false;
   return m_pWriterImpl->WriteComment(text, newLine);

@@ -69,6 +69,12 @@ class KSysDataFileWriter {
   bool WriteRow(const double* values, int32_t count);
   bool Finish();
   bool WriteComment(const std::string& text, bool newLine);
+  /// Writes `text` as it stands, ahead of anything written after it (a
+  /// file's earlier content carried into its replacement).
+  bool WriteVerbatim(const std::string& text);
+  /// The final name of the disk file being written; "" when the writer
+  /// is closed or writes to the project tree.
+  std::string DiskFileName() const;
 
   const std::string& ErrorText() const { return m_errorText; }
   /// Sets the error text: a file with an error is not committed at Close.

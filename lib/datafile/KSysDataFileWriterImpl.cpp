@@ -82,7 +82,8 @@ double ToColumnUnits(const KDataColInfo& col, double v) {
   if (mult == UMT_None || !IsMultCode(mult)) return v;
   UnitType type = DataFileUnitType(col.unitType);
   if (type == UT_Scalar) type = UT_Voltage;
-  if (mult == UMT_dbm || mult == UMT_dbw) {
+  // A column of power in dB holds dBW already: the unit module shifts it.
+  if ((mult == UMT_dbm || mult == UMT_dbw) && type != UT_PowerLog) {
     double a = std::fabs(v);
     double db = a > 0.0 ? (type == UT_Voltage ? 20.0 : 10.0) * std::log10(a)
                         : -100.0;  // as the unit module gives 0 W

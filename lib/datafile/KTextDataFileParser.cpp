@@ -124,6 +124,10 @@ const TagDef kTags[] = {
     {"SMPRATE", UT_Begin, TagDef::kPositive,
      "Replacing previous sample rate: %lg", &Info::SetSamplesPerSymbol,
      &Info::SamplesPerSymbol},
+    // What the data file writer writes for the samples per symbol.
+    {"SMPSYM", UT_Begin, TagDef::kPositive,
+     "Replacing previous sample rate: %lg", &Info::SetSamplesPerSymbol,
+     &Info::SamplesPerSymbol},
     {"T0", UT_Time, TagDef::kNonNegative, "Replacing previous start time: %lg",
      &Info::SetStartTime, &Info::StartTime},
     {"Z0", UT_Resistance, TagDef::kNonNegative,

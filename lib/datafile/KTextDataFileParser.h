@@ -4,7 +4,8 @@
 //   comments    ! ... | # ... | // ... to the end of the line; /* ... */
 //               anywhere, also across lines
 //   tags        NAME = value [multiplier]   (NROWS, NCOLS, TSTEP, SMPFRQ,
-//               CTRFRQ, MEASFRQ, SMPRATE, T0, Z0); several may share a line
+//               CTRFRQ, MEASFRQ, SMPRATE or SMPSYM, T0, Z0); several may
+//               share a line
 //   properties  NAME = number [multiplier] | NAME = text
 //   headings    name(type,units) name(type,units) ...
 //   values      numbers filling the columns row by row

@@ -268,6 +268,9 @@ class KSystemModel : public IKElectModel,
   /// The data object of parameter `param` (-1: the element's own) queried
   /// for `iid`; *out carries a reference.
   bool GetParamDataFile(REFIID iid, void** out, int32_t param);
+  /// The host names a data file as the value of parameter `param` (value
+  /// kind 3), whether or not the file can be read.
+  bool IsParamDataFile(int32_t param);
   /// The run's circuit description (no reference); throws when the host
   /// gives none.
   IKCktDescription* GetCktDescription();

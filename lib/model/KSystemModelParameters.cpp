@@ -145,6 +145,12 @@ int32_t KSystemModel::GetParamRange(int32_t param, double& min, double& max) {
   return count;
 }
 
+bool KSystemModel::IsParamDataFile(int32_t param) {
+  IKSysParameter* p = Param(param);
+  int32_t kind = 0;
+  return p && p->GetValueKind(&kind) >= 0 && kind == 3;
+}
+
 bool KSystemModel::GetParamDataFile(REFIID iid, void** out, int32_t param) {
   if (!out) return false;
   *out = nullptr;

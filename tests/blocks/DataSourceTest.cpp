@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "SampleProbe.h"
+#include "datafile/KSysDataFileWriter.h"
+#include "datafile/TempDir.h"
 #include "engine/Simulator.h"
 #include "factory/ele_fact/ElementFactory.h"
 #include "model/KSystemModel.h"
@@ -239,6 +241,228 @@ TEST_F(DataSource, DigitalPatternIsTheMetersReference) {
     return;
   }
   FAIL() << "no register of M";
+}
+
+// --- data files ---
+
+/// A fixture file of tests/blocks/data.
+std::string Fixture(const std::string& name) {
+  return std::string(ZOL_TEST_DATA_DIR) + "/blocks/data/" + name;
+}
+
+TEST_F(DataSource, DataFileHeaderFillsEmptyParameters) {
+  test::TempDir dir;
+  const std::string file = dir.File("iq.txt");
+  test::WriteFile(file,
+                  "TSTEP = 0.5 u\nSMPSYM = 4\nCTRFRQ = 2 G\n"
+                  "t i(RE) q(IM) w\n"
+                  "0 1 5 9\n1 2 6 8\n2 3 7 7\n");
+  struct Case {
+    const char* what;
+    const char* type;
+    Params params;
+    std::vector<double> samples;  // one pass
+    double timeStep, samplesPerSymbol, centerFrequency;
+  };
+  const Case cases[] = {
+      {"SRC_R takes the column and the file's timing",
+       "SRC_R",
+       {{"COL", "4"}},
+       {9, 8, 7},
+       0.5e-6,
+       4,
+       -1},
+      {"SRC_C reads the signal that starts at COL",
+       "SRC_C",
+       {{"COL", "2"}},
+       {1, 5, 2, 6, 3, 7},
+       0.5e-6,
+       4,
+       2e9},
+      {"parameters win over the file",
+       "SRC_C",
+       {{"COL", "2"}, {"SMPFRQ", "1e6"}, {"SMPSYM", "2"}, {"CTRFRQ", "0"}},
+       {1, 5, 2, 6, 3, 7},
+       1e-6,
+       2,
+       -1},
+      {"SRC_D takes its rate from the file",
+       "SRC_D",
+       {{"COL", "1"}},
+       {0, 1, 2},
+       0.5e-6,
+       -1,
+       -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::ClearProbes();
+    RunResult r = RunSource(c.type, c.params, 1, file);
+    ASSERT_EQ(r.status, RunStatus::Ok) << r.error;
+    EXPECT_EQ(test::ProbeSamples("P").at(0), c.samples);
+    EXPECT_EQ(Forward("_TSTEP"), std::vector<double>{c.timeStep});
+    auto one = [](double v) {
+      return v < 0 ? std::vector<double>{} : std::vector<double>{v};
+    };
+    if (std::string(c.type) != "SRC_D") {
+      EXPECT_EQ(Forward("_SMPSYM"), one(c.samplesPerSymbol));
+    }
+    EXPECT_EQ(Forward("_BSFRQ"), one(c.centerFrequency));
+  }
+}
+
+TEST_F(DataSource, DataFileTimingMessages) {
+  test::TempDir dir;
+  const std::string plain = dir.File("plain.txt");
+  test::WriteFile(plain, "v\n1\n2\n");
+  const std::string twoColumns = dir.File("two.txt");
+  test::WriteFile(twoColumns, "SMPSYM = 1\na b\n1 2\n");
+  struct Case {
+    const char* type;
+    Params params;
+    std::string file;
+    const char* message;
+  };
+  const Case cases[] = {
+      // No SMPSYM in the file, none as a parameter or system option.
+      {"SRC_R", {}, plain, "SMPSYM could not be determined."},
+      {"SRC_C", {}, plain, "SMPSYM could not be determined."},
+      {"SRC_R",
+       {{"COL", "3"}},
+       twoColumns,
+       "COL must be >=1 and <= the number of columns (=2)."},
+      {"SRC_C",
+       {{"COL", "3"}},
+       twoColumns,
+       "COL must be >= 1 and <= the number of columns(=2)."},
+      {"SRC_D",
+       {{"COL", "3"}},
+       twoColumns,
+       "COL must be >=1 and <= number of columns(=2)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    RunResult r = RunSource(c.type, c.params, 1, c.file);
+    EXPECT_EQ(r.status, RunStatus::Failed);
+    EXPECT_EQ(Reported(r, "S", false), std::vector<std::string>{c.message});
+  }
+  // The system option stands in for the file's samples per symbol.
+  DiagramBuilder b;
+  b.Option("_SMPFRQ", "1e6").Option("_SMPSYM", "8");
+  b.Block("S", "SRC_R", {}).DataFile("S", "VAL", plain);
+  b.Block("P", "SMPPROBE", {{"NSMP", "1"}});
+  b.Connect("S", "Output", "P", "Input");
+  m_sim = std::make_unique<Simulator>(b.Build());
+  RunResult r = m_sim->Run();
+  ASSERT_EQ(r.status, RunStatus::Ok) << r.error;
+  EXPECT_EQ(Forward("_SMPSYM"), std::vector<double>{8});
+}
+
+TEST_F(DataSource, FilesOfOtherToolsFeedTheSources) {
+  // A spreadsheet's tab-separated export (CRLF lines, a heading line), and
+  // a matrix saved by GNU Octave with save -ascii (its 8-digit exponent
+  // form) with a heading line added.
+  RunResult r = RunSource("SRC_R", {{"COL", "2"}, {"SMPSYM", "1"}}, 1,
+                          Fixture("spreadsheet-export.tsv"));
+  ASSERT_EQ(r.status, RunStatus::Ok) << r.error;
+  EXPECT_EQ(test::ProbeSamples("P").at(0),
+            (std::vector<double>{0.5, -0.25, 1.75}));
+
+  test::ClearProbes();
+  r = RunSource("SRC_C", {{"COL", "2"}, {"SMPFRQ", "2e6"}, {"SMPSYM", "1"}}, 1,
+                Fixture("octave-iq.txt"));
+  ASSERT_EQ(r.status, RunStatus::Ok) << r.error;
+  // e^(j 2 pi n / 8) as Octave printed it.
+  const double h = 7.07106781e-01;
+  EXPECT_EQ(test::ProbeSamples("P").at(0),
+            (std::vector<double>{1, 0, h, h, 6.12323400e-17, 1, -h, h, -1,
+                                 1.22464680e-16, -h, -h, -1.83697020e-16, -1, h,
+                                 -h}));
+  // Unit magnitude: |v|^2 / (2 Z0), to Octave's 8 digits.
+  ASSERT_EQ(Forward("_SPWR").size(), 1u);
+  EXPECT_NEAR(Forward("_SPWR")[0], 1.0 / 100, 1e-9);
+}
+
+TEST_F(DataSource, BrokenFilesGiveTheParsersMessage) {
+  test::TempDir dir;
+  struct Case {
+    const char* text;
+    const char* parserMessage;  // before " Line N in file: PATH"
+    int line;
+  };
+  const Case cases[] = {
+      {"t(XX) v\n1 2\n",
+       "Column heading type must be RE,IM,I,Q,MAG,PHS,SCALAR or empty:", 1},
+      {"a b\n1 2\n3 4\nTSTEP =\n", "Value expected after '=':", 4},
+      {"v\n1\n2\nlevel 3)\n",
+       "Column heading expected, must be in name(type,units) format:", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string file = dir.File("broken.txt");
+    test::WriteFile(file, c.text);
+    for (const char* type : {"SRC_R", "SRC_C", "SRC_D"}) {
+      SCOPED_TRACE(type);
+      RunResult r = RunSource(type, {}, 1, file);
+      EXPECT_EQ(r.status, RunStatus::Failed);
+      const std::string expected = "data file '" + file +
+                                   "' of VAL: " + c.parserMessage + " Line " +
+                                   std::to_string(c.line) + " in file: " + file;
+      EXPECT_EQ(Reported(r, "S", false),
+                (std::vector<std::string>{
+                    expected, "The data file of VAL could not be read"}));
+    }
+  }
+}
+
+TEST_F(DataSource, AStrayTextLineDoesNotShortenTheSignalUnnoticed) {
+  // The text line starts a second data block: the source replays the
+  // first block and says so.
+  test::TempDir dir;
+  const std::string file = dir.File("two-blocks.txt");
+  test::WriteFile(file, "v\n1\n2\nx\n3\n4\n");
+  RunResult r = RunSource("SRC_R", {{"SMPSYM", "1"}}, 1, file);
+  ASSERT_EQ(r.status, RunStatus::Ok) << r.error;
+  EXPECT_EQ(test::ProbeSamples("P").at(0), (std::vector<double>{1, 2}));
+  EXPECT_EQ(Reported(r, "S", true),
+            std::vector<std::string>{"The data file of VAL holds 2 data "
+                                     "blocks; only the first (2 rows) is "
+                                     "replayed"});
+}
+
+TEST_F(DataSource, WhatTheWriterWritesReadsBack) {
+  // The writer's tags (TSTEP, SMPSYM, CTRFRQ) and columns come back
+  // through SRC_C unchanged.
+  test::TempDir dir;
+  const std::string file = dir.File("written.txt");
+  {
+    KSysDataFileWriter w;
+    ASSERT_TRUE(w.Open(file, 0, FORMAT_TextDataFile, WRTOPT_Disk));
+    KDataFileInfo::ColumnList columns(3);
+    const char* names[] = {"t", "i", "q"};
+    const int32_t formats[] = {DCF_None, DCF_Re, DCF_Im};
+    auto it = columns.begin();
+    for (int k = 0; k < 3; ++k, ++it) {
+      it->name = names[k];
+      it->dataType = DCT_Real;
+      it->format = formats[k];
+    }
+    w.SetColumns(columns);
+    w.SetTimeStep(0.25e-6);
+    w.SetSamplesPerSymbol(4);
+    w.SetCenterFrequency(1.5e9);
+    const double rows[][3] = {
+        {0, 0.5, -1.25}, {0.25e-6, 3, 0}, {0.5e-6, -2, 8}};
+    for (const auto& row : rows) ASSERT_TRUE(w.WriteRow(row, 3));
+    ASSERT_TRUE(w.Finish() && w.Close()) << w.ErrorText();
+  }
+  RunResult r = RunSource("SRC_C", {{"COL", "2"}}, 1, file);
+  ASSERT_EQ(r.status, RunStatus::Ok) << r.error;
+  EXPECT_EQ(test::ProbeSamples("P").at(0),
+            (std::vector<double>{0.5, -1.25, 3, 0, -2, 8}));
+  EXPECT_EQ(Forward("_TSTEP"), std::vector<double>{0.25e-6});
+  EXPECT_EQ(Forward("_SMPSYM"), std::vector<double>{4});
+  EXPECT_EQ(Forward("_BSFRQ"), std::vector<double>{1.5e9});
 }
 
 TEST(DataSourceRF, RealAndComplexSourcesAreRFISourcesInRFMode1) {

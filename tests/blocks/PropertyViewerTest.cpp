@@ -83,31 +83,31 @@ TEST_F(PropertyViewer, DefaultsShowEveryForwardPropertyAtStartUp) {
 }
 
 TEST_F(PropertyViewer, PhaseAndEnableChooseWhatIsShown) {
+  // A check propagates once (set-up); a run of two sweep points four times
+  // (set-up, start, each point). Each propagation takes several rounds;
+  // a round that repeats the one before is not printed again.
   struct Case {
     const char* what;
     Params viewer;
     bool run;
-    bool startup, sweep, backward;  // sections expected
+    int startup, sweep, backward;  // sections expected
   };
   const Case cases[] = {
-      {"check: set-up only", {}, false, true, false, false},
-      {"run: set-up and the later propagations", {}, true, true, true, false},
-      {"no start-up", {{"STARTUP", "1"}}, true, false, true, false},
-      {"no sweeps", {{"SWEEP", "1"}}, true, true, false, false},
-      {"backward too", {{"BKPROP", "\"\""}}, false, true, false, true},
-      {"disabled",
-       {{"ENABLE", "1"}, {"BKPROP", "\"\""}},
-       true,
-       false,
-       false,
-       false},
+      {"check: set-up only", {}, false, 1, 0, 0},
+      {"run: set-up and the later propagations", {}, true, 1, 3, 0},
+      {"no start-up", {{"STARTUP", "1"}}, true, 0, 3, 0},
+      {"no sweeps", {{"SWEEP", "1"}}, true, 1, 0, 0},
+      {"backward too", {{"BKPROP", "\"\""}}, false, 1, 0, 1},
+      {"disabled", {{"ENABLE", "1"}, {"BKPROP", "\"\""}}, true, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string text = Text(c.viewer, c.run);
-    EXPECT_EQ(Count(text, ", Startup, ") > 0, c.startup) << text;
-    EXPECT_EQ(Count(text, ", Sweep Pass, ") > 0, c.sweep) << text;
-    EXPECT_EQ(Count(text, "V: Backward properties") > 0, c.backward) << text;
+    EXPECT_EQ(Count(text, "V: Forward properties, Startup, "), c.startup)
+        << text;
+    EXPECT_EQ(Count(text, "V: Forward properties, Sweep Pass, "), c.sweep)
+        << text;
+    EXPECT_EQ(Count(text, "V: Backward properties"), c.backward) << text;
   }
 }
 

@@ -97,6 +97,9 @@ TEST(TextDataFileParser, GrammarFillsBlocksColumnsAndProperties) {
        }},
       {"SMPFRQ sets the time step", "SMPFRQ = 4 M\n",
        [](KDataFileInfo& f) { EXPECT_DOUBLE_EQ(f.TimeStep(), 0.25e-6); }},
+      {"SMPSYM, as the writer writes it, is the samples per symbol too",
+       "smpsym = 4\n1\n",
+       [](KDataFileInfo& f) { EXPECT_EQ(f.SamplesPerSymbol(), 4.0); }},
       {"free properties",
        "GAIN = 3 k\nLabel = abc\nNote = \"a b\"\nP = 0 dBm\n",
        [](KDataFileInfo& f) {

@@ -1,15 +1,38 @@
 //===- FILE_SNK4.cpp - Capture four inputs into a data file ---------------===//
-#include "registry/Catalogue.h"
+//
+// Four inputs; COLNODE says which input each column reads. The signal
+// format, a spectrum of one signal, is refused.
+//
+//===----------------------------------------------------------------------===//
 #include "blocks/files/FileCaptureParams.h"
+#include "blocks/files/K4InpFileSinkModelBase.h"
+#include "registry/Catalogue.h"
 #include "registry/KSysBlockEleRecord.h"
 
 namespace zol::blocks {
-class FILE_SNK4;  // the block class comes with its own change
-}
+
+class FILE_SNK4 : public K4InpFileSinkModelBase {
+ protected:
+  const int32_t* GetParamMap() override {
+    static const int32_t kMap[kRoleCount] = {
+        1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
+    return kMap;
+  }
+
+  void OnInitParameters() override {
+    if (GetParamInt(ParamOf(kFormat), 0) == FORMAT_SignalFile)
+      ThrowError(
+          "Quellmark signal file format is not supported by FILE_SNK4.  Use "
+          "FILE_SNK instead.");
+    KFileSinkModelBase::OnInitParameters();
+  }
+};
+
+}  // namespace zol::blocks
 using zol::blocks::FILE_SNK4;
 
-using Record = KSysBlockEleRecord<FILE_SNK4, 4, BlockClass::Pending>;
-using Tables = KConcreteEleRecord<FILE_SNK4, BlockClass::Pending>;
+using Record = KSysBlockEleRecord<FILE_SNK4, 4>;
+using Tables = KConcreteEleRecord<FILE_SNK4>;
 
 static Record s_record ZOL_INIT_ORDER(FILE_SNK4, Record)(
     21, 3, L"Miscellaneous\\Files\\FILE_SNK4", L"FILE_SNK_4@sys_block.syf",
@@ -51,9 +74,7 @@ const KParamDef Tables::s_params[] = {
 // name, description, kind, data type, unit kind, link group, attributes
 template <>
 const KNodeDefRec Tables::s_nodes[] ZOL_INIT_ORDER(FILE_SNK4, Nodes) = {
-    {L"Input 1", L"", 1, 0, 15, 0, 0},
-    {L"Input 2", L"", 1, 0, 15, 0, 0},
-    {L"Input 3", L"", 1, 0, 15, 0, 0},
-    {L"Input 4", L"", 1, 0, 15, 0, 0},
+    {L"Input 1", L"", 1, 0, 15, 0, 0}, {L"Input 2", L"", 1, 0, 15, 0, 0},
+    {L"Input 3", L"", 1, 0, 15, 0, 0}, {L"Input 4", L"", 1, 0, 15, 0, 0},
     KNodeDefRec::Terminator(),
 };

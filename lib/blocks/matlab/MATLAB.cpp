@@ -1,15 +1,34 @@
 //===- MATLAB.cpp - Run MATLAB(R) commands on one input, one output -------===//
-#include "registry/Catalogue.h"
+#include "blocks/matlab/KMATLABModelBase.h"
 #include "blocks/matlab/MatlabParams.h"
+#include "registry/Catalogue.h"
 #include "registry/KSysBlockEleRecord.h"
 
 namespace zol::blocks {
-class MATLAB;  // the block class comes with its own change
-}
+/// MATLAB commands on one input and one output; see KMATLABModelBase.
+class MATLAB : public KMATLABModelBase {
+ public:
+  MATLAB() : KMATLABModelBase(nullptr) {}
+
+ protected:
+  const int32_t* AssignableParams() const override {
+    return matlab::kAssignableParams;
+  }
+  const int32_t* RoleMap() const override { return matlab::kProcessorRoles; }
+  void FillNodeLists() override {
+    m_inputNodes = {&m_in1};
+    m_outputNodes = {&m_out1};
+  }
+
+ private:
+  KBaseInputFIFO m_in1{0, m_firstNode};
+  KBaseOutputFIFO m_out1{1, m_firstNode};
+};
+}  // namespace zol::blocks
 using zol::blocks::MATLAB;
 
-using Record = KSysBlockEleRecord<MATLAB, 2, BlockClass::Pending>;
-using Tables = KConcreteEleRecord<MATLAB, BlockClass::Pending>;
+using Record = KSysBlockEleRecord<MATLAB, 2>;
+using Tables = KConcreteEleRecord<MATLAB>;
 
 static Record s_record ZOL_INIT_ORDER(MATLAB, Record)(
     14, 3, L"External Applications\\MATLAB(R)\\MATLAB", L"MATLAB@sys_block.SYF",

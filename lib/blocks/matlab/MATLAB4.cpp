@@ -1,15 +1,40 @@
 //===- MATLAB4.cpp - Run MATLAB(R) commands on four inputs and outputs ----===//
-#include "registry/Catalogue.h"
+#include "blocks/matlab/KMATLABModelBase.h"
 #include "blocks/matlab/MatlabParams.h"
+#include "registry/Catalogue.h"
 #include "registry/KSysBlockEleRecord.h"
 
 namespace zol::blocks {
-class MATLAB4;  // the block class comes with its own change
-}
+/// MATLAB commands on four inputs and four outputs; see KMATLABModelBase.
+class MATLAB4 : public KMATLABModelBase {
+ public:
+  MATLAB4() : KMATLABModelBase(nullptr) {}
+
+ protected:
+  const int32_t* AssignableParams() const override {
+    return matlab::kAssignableParams;
+  }
+  const int32_t* RoleMap() const override { return matlab::kProcessorRoles; }
+  void FillNodeLists() override {
+    m_inputNodes = {&m_in1, &m_in2, &m_in3, &m_in4};
+    m_outputNodes = {&m_out1, &m_out2, &m_out3, &m_out4};
+  }
+
+ private:
+  KBaseInputFIFO m_in1{0, m_firstNode};
+  KBaseInputFIFO m_in2{1, m_firstNode};
+  KBaseInputFIFO m_in3{2, m_firstNode};
+  KBaseInputFIFO m_in4{3, m_firstNode};
+  KBaseOutputFIFO m_out1{4, m_firstNode};
+  KBaseOutputFIFO m_out2{5, m_firstNode};
+  KBaseOutputFIFO m_out3{6, m_firstNode};
+  KBaseOutputFIFO m_out4{7, m_firstNode};
+};
+}  // namespace zol::blocks
 using zol::blocks::MATLAB4;
 
-using Record = KSysBlockEleRecord<MATLAB4, 8, BlockClass::Pending>;
-using Tables = KConcreteEleRecord<MATLAB4, BlockClass::Pending>;
+using Record = KSysBlockEleRecord<MATLAB4, 8>;
+using Tables = KConcreteEleRecord<MATLAB4>;
 
 static Record s_record ZOL_INIT_ORDER(MATLAB4, Record)(
     14, 3, L"External Applications\\MATLAB(R)\\MATLAB4",

@@ -1,15 +1,33 @@
 //===- MATLAB_SRC.cpp - Source whose output MATLAB(R) commands compute ----===//
-#include "registry/Catalogue.h"
+#include "blocks/matlab/KMATLABModelBase.h"
 #include "blocks/matlab/MatlabParams.h"
+#include "registry/Catalogue.h"
 #include "registry/KSysBlockEleRecord.h"
 
 namespace zol::blocks {
-class MATLAB_SRC;  // the block class comes with its own change
-}
+/// MATLAB commands on one output; see KMATLABModelBase.
+class MATLAB_SRC : public KMATLABModelBase {
+ public:
+  MATLAB_SRC() : KMATLABModelBase("MATLAB_SRC") {}
+
+ protected:
+  const int32_t* AssignableParams() const override {
+    return matlab::kAssignableParams;
+  }
+  const int32_t* RoleMap() const override { return matlab::kSourceRoles; }
+  void FillNodeLists() override {
+    m_inputNodes = {};
+    m_outputNodes = {&m_out1};
+  }
+
+ private:
+  KBaseOutputFIFO m_out1{0, m_firstNode};
+};
+}  // namespace zol::blocks
 using zol::blocks::MATLAB_SRC;
 
-using Record = KSysBlockEleRecord<MATLAB_SRC, 1, BlockClass::Pending>;
-using Tables = KConcreteEleRecord<MATLAB_SRC, BlockClass::Pending>;
+using Record = KSysBlockEleRecord<MATLAB_SRC, 1>;
+using Tables = KConcreteEleRecord<MATLAB_SRC>;
 
 static Record s_record ZOL_INIT_ORDER(MATLAB_SRC, Record)(
     12, 3, L"External Applications\\MATLAB(R)\\MATLAB_SRC",

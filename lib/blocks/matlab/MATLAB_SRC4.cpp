@@ -1,15 +1,36 @@
 //===- MATLAB_SRC4.cpp - Source of four outputs computed by MATLAB(R) -----===//
-#include "registry/Catalogue.h"
+#include "blocks/matlab/KMATLABModelBase.h"
 #include "blocks/matlab/MatlabParams.h"
+#include "registry/Catalogue.h"
 #include "registry/KSysBlockEleRecord.h"
 
 namespace zol::blocks {
-class MATLAB_SRC4;  // the block class comes with its own change
-}
+/// MATLAB commands on four outputs; see KMATLABModelBase.
+class MATLAB_SRC4 : public KMATLABModelBase {
+ public:
+  MATLAB_SRC4() : KMATLABModelBase("MATLAB_SRC4") {}
+
+ protected:
+  const int32_t* AssignableParams() const override {
+    return matlab::kAssignableParams;
+  }
+  const int32_t* RoleMap() const override { return matlab::kSourceRoles; }
+  void FillNodeLists() override {
+    m_inputNodes = {};
+    m_outputNodes = {&m_out1, &m_out2, &m_out3, &m_out4};
+  }
+
+ private:
+  KBaseOutputFIFO m_out1{0, m_firstNode};
+  KBaseOutputFIFO m_out2{1, m_firstNode};
+  KBaseOutputFIFO m_out3{2, m_firstNode};
+  KBaseOutputFIFO m_out4{3, m_firstNode};
+};
+}  // namespace zol::blocks
 using zol::blocks::MATLAB_SRC4;
 
-using Record = KSysBlockEleRecord<MATLAB_SRC4, 4, BlockClass::Pending>;
-using Tables = KConcreteEleRecord<MATLAB_SRC4, BlockClass::Pending>;
+using Record = KSysBlockEleRecord<MATLAB_SRC4, 4>;
+using Tables = KConcreteEleRecord<MATLAB_SRC4>;
 
 static Record s_record ZOL_INIT_ORDER(MATLAB_SRC4, Record)(
     12, 3, L"External Applications\\MATLAB(R)\\MATLAB_SRC4",

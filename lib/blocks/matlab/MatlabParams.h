@@ -13,6 +13,13 @@ namespace zol::blocks::matlab {
 inline constexpr const wchar_t* kCurDirChoices[] = {L"Project directory",
                                                     L"Leave alone"};
 
+/// Parameter indices of P1..P5, ended by 0.
+inline constexpr int32_t kAssignableParams[] = {1, 2, 3, 4, 5, 0};
+/// Role maps (LOADCMD, RUNCMD, ENDCMD, INROWS, INCOLS, SFRQSCL, SSYMSCL,
+/// SMPFRQ, SMPSYM, CURDIR) of the blocks with inputs and of the sources.
+inline constexpr int32_t kProcessorRoles[] = {6, 7, 8, 9, 10, 11, 12, 0, 0, 13};
+inline constexpr int32_t kSourceRoles[] = {6, 7, 8, 0, 0, 0, 0, 9, 10, 11};
+
 /// P1 … P5: complex values the commands refer to as %P1% … %P5%.
 constexpr KParamDef Assignable(int n) {
   const wchar_t* const names[] = {L"P1", L"P2", L"P3", L"P4", L"P5"};

@@ -11,6 +11,7 @@
 #include "model/ModelError.h"
 #include "model/PropertyNames.h"
 #include "model/SignalMeasure.h"
+#include "util/StringUtil.h"
 
 namespace zol::blocks {
 
@@ -47,9 +48,33 @@ DataSourceBase::~DataSourceBase() = default;
 
 DataSourceBase::DataFile DataSourceBase::OpenDataFile() {
   void* table = nullptr;
-  if (!GetParamDataFile(IID_IKTabularData, &table, kValues))
+  if (!GetParamDataFile(IID_IKTabularData, &table, kValues)) {
+    // The host has reported why (the parser's message with file and
+    // line); going on with VAL as an empty vector would only add a
+    // misleading second message.
+    if (IsParamDataFile(kValues))
+      ThrowError("The data file of VAL could not be read");
     return DataFile(nullptr);
-  return DataFile(static_cast<IKTabularData*>(table));
+  }
+  DataFile file(static_cast<IKTabularData*>(table));
+  // A text line among the values starts a new data block; the sources
+  // replay the first block only, which must not go unnoticed.
+  void* blocks = nullptr;
+  int32_t count = 1;
+  if (file.get()->QueryInterface(IID_IKEnumTabularData, &blocks) == S_OK &&
+      blocks) {
+    auto* list = static_cast<IKEnumTabularData*>(blocks);
+    if (list->GetCount(&count) < 0) count = 1;
+    list->Release();
+  }
+  if (count > 1)
+    ReportWarning(zol::util::FormatString("The data file of VAL holds %d data "
+                                          "blocks; only the first (%d rows) "
+                                          "is replayed",
+                                          count, file.Rows())
+                      .c_str(),
+                  kWarnFirstBlockOnly);
+  return file;
 }
 
 void DataSourceBase::ReadTable(const DataFile& file,

@@ -29,6 +29,8 @@ namespace zol::blocks {
 class DataSourceBase : public KSysSourceModel {
  public:
   enum CommonParam : int32_t { kValues = 1, kColumn = 2 };
+  /// Warning codes of the family; a block's own start after them.
+  enum CommonWarning : int32_t { kWarnFirstBlockOnly = 1, kFirstBlockWarning };
 
   /// `sourceName`: "SRC_R", "SRC_C" or "SRC_D"; `valuesPerSample`: 2 for
   /// complex samples, else 1; `blockSizeParam`: the index of BLKSZ.
@@ -40,6 +42,9 @@ class DataSourceBase : public KSysSourceModel {
   class DataFile {
    public:
     explicit DataFile(IKTabularData* table) : m_table(table) {}
+    DataFile(DataFile&& other) noexcept : m_table(other.m_table) {
+      other.m_table = nullptr;
+    }
     DataFile(const DataFile&) = delete;
     DataFile& operator=(const DataFile&) = delete;
     ~DataFile() {

@@ -1,18 +1,56 @@
 //===- IMPLS_C.cpp - Complex impulse source -------------------------------===//
+//
+// Complex impulse train with a centre frequency. KImpulseModelBasic has the
+// algorithm.
+//
+//===----------------------------------------------------------------------===//
+#include <complex>
+#include <cstdint>
+
+#include "blocks/sources/KImpulseModelBasic.h"
 #include "registry/Catalogue.h"
 #include "registry/KSysBlockEleRecord.h"
 
 namespace zol::blocks {
-class IMPLS_C;  // the block class comes with its own change
-}
+
+class IMPLS_C : public KImpulseModelBasic<std::complex<double>> {
+ public:
+  enum Param : int32_t {
+    kId,
+    kAmplitude,
+    kFrequency,
+    kDelay,
+    kCenterFrequency,
+    kSamplingFrequency,
+    kSamplesPerSymbol,
+    kBlockSize
+  };
+
+  IMPLS_C() : KImpulseModelBasic("IMPLS_C") {}
+
+ protected:
+  const ParamMap& Parameters() const override {
+    static constexpr ParamMap kMap = {kFrequency,        kDelay,
+                                      kCenterFrequency,  kSamplingFrequency,
+                                      kSamplesPerSymbol, kBlockSize};
+    return kMap;
+  }
+  std::complex<double> Amplitude() override {
+    return GetParamComplex(kAmplitude, 0.0);
+  }
+};
+
+}  // namespace zol::blocks
 using zol::blocks::IMPLS_C;
 
-using Record = KSysBlockEleRecord<IMPLS_C, 1, BlockClass::Pending>;
-using Tables = KConcreteEleRecord<IMPLS_C, BlockClass::Pending>;
+using Record = KSysBlockEleRecord<IMPLS_C, 1>;
+using Tables = KConcreteEleRecord<IMPLS_C>;
 
-static Record s_record ZOL_INIT_ORDER(IMPLS_C, Record)(
-    8, 3, L"Sources\\Pulse\\IMPLS_C", L"IMPULSE_1@sys_block.syf",
-    L"Complex Impulse Source", L"ZOL", 1, 0x600, L"");
+static Record s_record ZOL_INIT_ORDER(IMPLS_C,
+                                      Record)(8, 3, L"Sources\\Pulse\\IMPLS_C",
+                                              L"IMPULSE_1@sys_block.syf",
+                                              L"Complex Impulse Source", L"ZOL",
+                                              1, 0x600, L"");
 
 template <>
 const KOpPointEntry Tables::s_opPoints[] = {KOpPointEntry::End()};

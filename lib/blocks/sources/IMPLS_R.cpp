@@ -1,18 +1,54 @@
 //===- IMPLS_R.cpp - Real impulse source ----------------------------------===//
+//
+// Real impulse train. KImpulseModelBasic has the algorithm.
+//
+//===----------------------------------------------------------------------===//
+#include <complex>
+#include <cstdint>
+
+#include "blocks/sources/KImpulseModelBasic.h"
 #include "registry/Catalogue.h"
 #include "registry/KSysBlockEleRecord.h"
 
 namespace zol::blocks {
-class IMPLS_R;  // the block class comes with its own change
-}
+
+class IMPLS_R : public KImpulseModelBasic<double> {
+ public:
+  enum Param : int32_t {
+    kId,
+    kAmplitude,
+    kFrequency,
+    kDelay,
+    kSamplingFrequency,
+    kSamplesPerSymbol,
+    kBlockSize
+  };
+
+  IMPLS_R() : KImpulseModelBasic("IMPLS_R") {}
+
+ protected:
+  const ParamMap& Parameters() const override {
+    static constexpr ParamMap kMap = {
+        kFrequency,        kDelay,    0, kSamplingFrequency,
+        kSamplesPerSymbol, kBlockSize};
+    return kMap;
+  }
+  double Amplitude() override {
+    return GetParamReal(kAmplitude, zol::model::kUndefined);
+  }
+};
+
+}  // namespace zol::blocks
 using zol::blocks::IMPLS_R;
 
-using Record = KSysBlockEleRecord<IMPLS_R, 1, BlockClass::Pending>;
-using Tables = KConcreteEleRecord<IMPLS_R, BlockClass::Pending>;
+using Record = KSysBlockEleRecord<IMPLS_R, 1>;
+using Tables = KConcreteEleRecord<IMPLS_R>;
 
-static Record s_record ZOL_INIT_ORDER(IMPLS_R, Record)(
-    7, 3, L"Sources\\Pulse\\IMPLS_R", L"IMPULSE_1@sys_block.syf",
-    L"Real Impulse Source", L"ZOL", 1, 0x600, L"");
+static Record s_record ZOL_INIT_ORDER(IMPLS_R,
+                                      Record)(7, 3, L"Sources\\Pulse\\IMPLS_R",
+                                              L"IMPULSE_1@sys_block.syf",
+                                              L"Real Impulse Source", L"ZOL", 1,
+                                              0x600, L"");
 
 template <>
 const KOpPointEntry Tables::s_opPoints[] = {KOpPointEntry::End()};

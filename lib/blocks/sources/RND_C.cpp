@@ -1,18 +1,66 @@
 //===- RND_C.cpp - Random complex source ----------------------------------===//
+//
+// Complex values whose real and imaginary parts are each uniform in
+// [LB, UB), on a complex output, one block per pass.
+// Seeds, algorithm, bounds, rate and block size are settled by
+// RandomSourceBase.
+//
+//===----------------------------------------------------------------------===//
+#include <cstdint>
+
+#include "blocks/sources/RandomSourceBase.h"
 #include "registry/Catalogue.h"
 #include "registry/KSysBlockEleRecord.h"
 
 namespace zol::blocks {
-class RND_C;  // the block class comes with its own change
-}
+
+class RND_C : public RandomSourceBase {
+ public:
+  enum Param : int32_t {
+    kId,
+    kLowerBound,
+    kUpperBound,
+    kCenterFrequency,
+    kSeeds,
+    kRng,
+    kSamplingFrequency,
+    kSamplesPerSymbol,
+    kBlockSize
+  };
+
+  RND_C() : RandomSourceBase("RND_C") {}
+
+ protected:
+  const ParamIndices& ParameterIndices() const override {
+    static constexpr ParamIndices kIndices = {kLowerBound,
+                                              kUpperBound,
+                                              kSeeds,
+                                              kRng,
+                                              kBlockSize,
+                                              kSamplingFrequency,
+                                              kSamplesPerSymbol,
+                                              kCenterFrequency};
+    return kIndices;
+  }
+  bool OnSimulationPass() override {
+    // Real part from the first draw, imaginary part from the second.
+    DrawUniform(PassBuffer(), 2 * m_samplesPerPass);
+    AdvanceBlockOutputs();
+    return true;
+  }
+};
+
+}  // namespace zol::blocks
 using zol::blocks::RND_C;
 
-using Record = KSysBlockEleRecord<RND_C, 1, BlockClass::Pending>;
-using Tables = KConcreteEleRecord<RND_C, BlockClass::Pending>;
+using Record = KSysBlockEleRecord<RND_C, 1>;
+using Tables = KConcreteEleRecord<RND_C>;
 
-static Record s_record ZOL_INIT_ORDER(RND_C, Record)(
-    9, 3, L"Sources\\Random\\RND_C", L"NOISE_1@sys_block.syf",
-    L"Random Complex Source", L"ZOL", 1, 0x400, L"");
+static Record s_record ZOL_INIT_ORDER(RND_C, Record)(9, 3,
+                                                     L"Sources\\Random\\RND_C",
+                                                     L"NOISE_1@sys_block.syf",
+                                                     L"Random Complex Source",
+                                                     L"ZOL", 1, 0x400, L"");
 
 template <>
 const KOpPointEntry Tables::s_opPoints[] = {KOpPointEntry::End()};

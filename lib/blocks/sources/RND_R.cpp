@@ -1,18 +1,58 @@
 //===- RND_R.cpp - Random real source -------------------------------------===//
+//
+// Uniform random reals in [LB, UB) on a real output, one block per pass.
+// Seeds, algorithm, bounds, rate and block size are settled by
+// RandomSourceBase.
+//
+//===----------------------------------------------------------------------===//
+#include <cstdint>
+
+#include "blocks/sources/RandomSourceBase.h"
 #include "registry/Catalogue.h"
 #include "registry/KSysBlockEleRecord.h"
 
 namespace zol::blocks {
-class RND_R;  // the block class comes with its own change
-}
+
+class RND_R : public RandomSourceBase {
+ public:
+  enum Param : int32_t {
+    kId,
+    kLowerBound,
+    kUpperBound,
+    kSeeds,
+    kRng,
+    kSamplingFrequency,
+    kSamplesPerSymbol,
+    kBlockSize
+  };
+
+  RND_R() : RandomSourceBase("RND_R") {}
+
+ protected:
+  const ParamIndices& ParameterIndices() const override {
+    static constexpr ParamIndices kIndices = {
+        kLowerBound,        kUpperBound,       kSeeds, kRng, kBlockSize,
+        kSamplingFrequency, kSamplesPerSymbol, 0};
+    return kIndices;
+  }
+  bool OnSimulationPass() override {
+    DrawUniform(PassBuffer(), m_samplesPerPass);
+    AdvanceBlockOutputs();
+    return true;
+  }
+};
+
+}  // namespace zol::blocks
 using zol::blocks::RND_R;
 
-using Record = KSysBlockEleRecord<RND_R, 1, BlockClass::Pending>;
-using Tables = KConcreteEleRecord<RND_R, BlockClass::Pending>;
+using Record = KSysBlockEleRecord<RND_R, 1>;
+using Tables = KConcreteEleRecord<RND_R>;
 
-static Record s_record ZOL_INIT_ORDER(RND_R, Record)(
-    8, 3, L"Sources\\Random\\RND_R", L"NOISE_1@sys_block.syf",
-    L"Random Real Source", L"ZOL", 1, 0x400, L"");
+static Record s_record ZOL_INIT_ORDER(RND_R, Record)(8, 3,
+                                                     L"Sources\\Random\\RND_R",
+                                                     L"NOISE_1@sys_block.syf",
+                                                     L"Random Real Source",
+                                                     L"ZOL", 1, 0x400, L"");
 
 template <>
 const KOpPointEntry Tables::s_opPoints[] = {KOpPointEntry::End()};

@@ -2,12 +2,16 @@
 #include "blocks/sources/RandomSourceBase.h"
 
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <locale>
 #include <vector>
 
 #include "model/PropertyNames.h"
 #include "model/SignalMeasure.h"
+#include "random/KLCGRandomGenerator.h"
+#include "random/KShuffledMSLCGRandomGenerator.h"
+#include "random/KWHRandomGenerator.h"
 
 namespace zol::blocks {
 
@@ -18,6 +22,25 @@ using zol::model::kUndefined;
 namespace {
 constexpr int32_t kDigital = 2;
 constexpr int32_t kDefaultSamplesPerPass = 100;
+
+/// out[i] = map(u) for the next `count` draws u of generator g, whose final
+/// type makes each draw a direct call.
+template <class G, class Map>
+void Draw(G& g, double* out, int32_t count, Map map) {
+  for (int32_t i = 0; i < count; ++i) out[i] = map(g.Next());
+}
+
+template <class Map>
+void DrawFrom(KRandomGenerator& g, double* out, int32_t count, Map map) {
+  if (auto* wh = dynamic_cast<KWHRandomGenerator*>(&g))
+    Draw(*wh, out, count, map);
+  else if (auto* lcg = dynamic_cast<KLCGRandomGenerator*>(&g))
+    Draw(*lcg, out, count, map);
+  else if (auto* shuffled = dynamic_cast<KShuffledMSLCGRandomGenerator*>(&g))
+    Draw(*shuffled, out, count, map);
+  else
+    Draw(g, out, count, map);
+}
 }  // namespace
 
 RandomSourceBase::RandomSourceBase(const char* sourceName)
@@ -117,6 +140,22 @@ void RandomSourceBase::OnInitParameters() {
   m_output.SetupBlockBuffering(m_samplesPerPass, 0, 0);
   m_bufferedSamples = m_samplesPerPass;
   m_random.Reseed();
+}
+
+void RandomSourceBase::DrawUniform(double* out, int32_t count) {
+  // The three forms of KRandomNumberSource::NextValue without levels.
+  KRandomGenerator& g = ActiveGenerator();
+  const double lower = m_random.LowerBound(), upper = m_random.UpperBound();
+  const double span = upper - lower;
+  if (upper == DBL_MAX && lower == -DBL_MAX)
+    DrawFrom(g, out, count, [](double u) { return (2.0 * u - 1.0) * DBL_MAX; });
+  else if (std::isfinite(span))
+    DrawFrom(g, out, count,
+             [lower, span](double u) { return lower + u * span; });
+  else
+    DrawFrom(g, out, count, [lower, upper](double u) {
+      return lower * (1.0 - u) + upper * u;
+    });
 }
 
 double* RandomSourceBase::PassBuffer() {

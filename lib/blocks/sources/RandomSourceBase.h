@@ -65,6 +65,11 @@ class RandomSourceBase : public KSysSourceModel {
   /// the host gives no buffer.
   double* PassBuffer();
 
+  /// The next `count` values of the source on its range, in the order
+  /// NextValue draws them and bit for bit what it gives (no levels), in
+  /// one loop per block.
+  void DrawUniform(double* out, int32_t count);
+
   /// The generator the source draws from, for blocks that draw whole
   /// blocks without the per-value mapping of NextValue.
   KRandomGenerator& ActiveGenerator() {

@@ -91,7 +91,9 @@ using zol::model::IsDefined;
 using zol::model::kUndefined;
 
 namespace {
-enum WarningCode : int32_t { kNegativeCenterFrequency = 1 };
+enum WarningCode : int32_t {
+  kNegativeCenterFrequency = DataSourceBase::kFirstBlockWarning
+};
 }  // namespace
 
 bool SRC_C::OnForwardProperties(KPropertySet&) {

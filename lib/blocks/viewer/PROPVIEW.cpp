@@ -6,11 +6,14 @@
 // (BKPROP). A filter is a ';'-separated list of name prefixes; empty shows
 // every property, "-" none. ENABLE switches the viewer; STARTUP and SWEEP
 // choose the set-up propagation ("Startup") and the later ones ("Sweep
-// Pass"). The block is transparent for the host's RF analyses.
+// Pass"). A propagation runs in rounds until every block is done; a round
+// that brings the viewer nothing new is not printed again. The block is
+// transparent for the host's RF analyses.
 //
 //===----------------------------------------------------------------------===//
 #include <cfloat>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/KInputFIFO.h"
@@ -43,7 +46,11 @@ class PROPVIEW : public KSystemModelBasic {
   bool ForwardStep() override;
   /// Merges the outputs, shows the set, passes it to the input.
   bool BackwardStep() override;
+  // Each of set-up, start and sweep point starts a propagation of its own.
+  void OnSetupSimulation() override { ForgetListings(); }
+  void OnStartSimulation() override { ForgetListings(); }
   void OnInitParameters() override {
+    ForgetListings();
     m_outputConnected = m_output.IsConnected();
   }
   /// Copies every waiting sample; drops them when the output is open.
@@ -53,12 +60,15 @@ class PROPVIEW : public KSystemModelBasic {
   static constexpr int32_t kChunkSamples = 4096;
 
  private:
-  void Display(int32_t filterParam, const char* direction,
-               const KPropertySet& set);
+  /// Prints `set` in direction `backward` when the viewer shows it.
+  void Display(int32_t filterParam, bool backward, const KPropertySet& set);
+  void ForgetListings() { m_lastListing[0] = m_lastListing[1] = ""; }
 
   KInputFIFO<double> m_input{kInput, m_firstNode};
   KOutputFIFO<double> m_output{kOutput, m_firstNode};
   bool m_outputConnected = false;
+  /// The last text printed this propagation, forward and backward.
+  std::string m_lastListing[2];
   std::vector<double> m_chunk = std::vector<double>(2 * kChunkSamples);
 };
 
@@ -160,7 +170,7 @@ std::string Listing(const std::string& filter, const char* direction,
 bool PROPVIEW::ForwardStep() {
   KPropertySet set;
   if (!MergeInputs(set, Resolver())) return false;
-  Display(kForwardFilter, "Forward", set);
+  Display(kForwardFilter, false, set);
   WriteOutputs(set);
   return true;
 }
@@ -168,12 +178,12 @@ bool PROPVIEW::ForwardStep() {
 bool PROPVIEW::BackwardStep() {
   KPropertySet set;
   if (!MergeOutputs(set, Resolver())) return false;
-  Display(kBackwardFilter, "Backward", set);
+  Display(kBackwardFilter, true, set);
   WriteInputs(set);
   return true;
 }
 
-void PROPVIEW::Display(int32_t filterParam, const char* direction,
+void PROPVIEW::Display(int32_t filterParam, bool backward,
                        const KPropertySet& set) {
   std::string filter = GetParamString(filterParam);
   zol::util::TrimChars(filter, "\"", zol::util::kTrimBoth);
@@ -183,9 +193,12 @@ void PROPVIEW::Display(int32_t filterParam, const char* direction,
   const bool startup = !(ModelFlags() & zol::model::flag::kStarted);
   if (GetParamInt(startup ? kStartup : kSweep, kYes) != kYes) return;
   const std::string name = GetBlockName(1);
-  PrintText(Listing(filter, direction, startup ? "Startup" : "Sweep Pass",
-                    name.c_str(), GetPassNumber(), set)
-                .c_str());
+  std::string text = Listing(filter, backward ? "Backward" : "Forward",
+                             startup ? "Startup" : "Sweep Pass", name.c_str(),
+                             GetPassNumber(), set);
+  if (text == m_lastListing[backward]) return;
+  PrintText(text.c_str());
+  m_lastListing[backward] = std::move(text);
 }
 
 bool PROPVIEW::OnSimulationPass() {

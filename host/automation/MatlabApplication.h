@@ -1,0 +1,71 @@
+//===- MatlabApplication.h - The "Matlab.Application" server -----*- C++ -*-===//
+//
+// An automation object served by one Octave child process: Execute runs a
+// command in the base workspace, PutFullMatrix and GetFullMatrix move
+// matrices as raw float64 (bit for bit), Quit ends the child. An Octave
+// error comes back as the result text "??? " + Octave's message, as does a
+// missed deadline or a child that stopped during the command; a matrix
+// call that fails answers DISP_E_EXCEPTION with the reason as description.
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "automation/OctaveProcess.h"
+#include "zol/platform/automation.h"
+
+namespace zol::automation {
+
+/// Class ID registered under "Matlab.Application".
+constexpr CLSID CLSID_MatlabApplication =
+    zol::MakeGuid("{4E4D8A30-7C1B-4F2E-9A61-3D5B0C2E8F17}");
+
+class MatlabApplication final : public IDispatch {
+ public:
+  enum Method : DISPID {
+    kExecute = 1,
+    kGetFullMatrix,
+    kPutFullMatrix,
+    kMinimizeCommandWindow,
+    kMaximizeCommandWindow,
+    kQuit
+  };
+
+  /// Starts the child; CO_E_SERVER_EXEC_FAILURE when it does not start.
+  static HRESULT Create(REFIID iid, void** out);
+
+  HRESULT QueryInterface(REFIID iid, void** out) override;
+  ULONG AddRef() override;
+  ULONG Release() override;
+  HRESULT GetTypeInfoCount(UINT* count) override;
+  HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
+  HRESULT GetIDsOfNames(REFIID iid, OLECHAR** names, UINT count, LCID lcid,
+                        DISPID* ids) override;
+  HRESULT Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags,
+                 DISPPARAMS* params, VARIANT* result, EXCEPINFO* excepInfo,
+                 UINT* argError) override;
+
+  /// The child's process ID (-1 when none runs); for tests.
+  pid_t ProcessId() const { return m_octave.Pid(); }
+
+ private:
+  MatlabApplication() = default;
+  ~MatlabApplication() = default;
+
+  HRESULT Execute(const std::string& command, VARIANT* result);
+  HRESULT PutFullMatrix(DISPPARAMS* params, EXCEPINFO* excepInfo);
+  HRESULT GetFullMatrix(DISPPARAMS* params, EXCEPINFO* excepInfo);
+  /// Sends a request header and its texts.
+  bool SendRequest(double op, const std::string& a, const std::string& b,
+                   double rows = 0, double cols = 0, double complex = 0);
+  /// Reads the rest of an error reply of `bytes` bytes.
+  bool ReadText(double bytes, std::string& text);
+  static HRESULT Exception(EXCEPINFO* excepInfo, const std::string& text);
+
+  std::atomic<ULONG> m_refs{0};
+  OctaveProcess m_octave;
+};
+
+}  // namespace zol::automation

@@ -1,0 +1,161 @@
+//===- DiagnosticsTest.cpp - The engine passes the test blocks' checks ----===//
+//
+// Runs every diagram of examples/diagnostics/ through `zolsim run`, one test
+// case each, found at test time. Each diagram's leading comment says what
+// the run must give:
+//
+//   # expect: pass                  exit status 0
+//   # expect: fails ID: TEXT        exit status 1, and stderr holds the
+//                                   block's error "ID: TEXT"
+//   # expect: prints TEXT           stdout holds TEXT
+//
+// pass/ holds the checks the engine must pass, fault/ diagrams whose test
+// block is set up to see a fault and must stop the run with its message.
+//
+//===----------------------------------------------------------------------===//
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Claim {
+  std::string kind;  // pass, fails, prints
+  std::string text;
+};
+
+/// The expect: lines of the comment at the top of `file`.
+std::vector<Claim> ReadClaims(const fs::path& file) {
+  std::ifstream in(file);
+  std::vector<Claim> claims;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] != '#') break;
+    const std::string head = "# expect: ";
+    if (line.compare(0, head.size(), head) != 0) continue;
+    std::string rest = line.substr(head.size());
+    const size_t space = rest.find(' ');
+    Claim c;
+    c.kind = rest.substr(0, space);
+    if (space != std::string::npos) c.text = rest.substr(space + 1);
+    claims.push_back(c);
+  }
+  return claims;
+}
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+/// `zolsim run FILE --out SCRATCH/results`, its output through files.
+Outcome RunDiagram(const fs::path& file, const fs::path& scratch) {
+  const std::string exe = std::string(ZOL_BIN_DIR) + "/zolsim";
+  const std::string results = (scratch / "results").string();
+  const fs::path outFile = scratch / "stdout.txt";
+  const fs::path errFile = scratch / "stderr.txt";
+  const std::string diagram = file.string();
+  std::vector<const char*> argv = {
+      exe.c_str(), "run", diagram.c_str(), "--out", results.c_str(), nullptr};
+  Outcome o;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0) ::_exit(127);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    ::execv(exe.c_str(), const_cast<char* const*>(argv.data()));
+    ::_exit(127);
+  }
+  if (pid < 0) return o;
+  int status = 0;
+  if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+    o.status = WEXITSTATUS(status);
+  o.out = Slurp(outFile);
+  o.err = Slurp(errFile);
+  return o;
+}
+
+std::vector<std::string> DiagnosticDiagrams() {
+  std::vector<std::string> names;
+  const fs::path root = fs::path(ZOL_SOURCE_DIR) / "examples" / "diagnostics";
+  for (const char* set : {"pass", "fault"}) {
+    if (!fs::is_directory(root / set)) continue;
+    for (const auto& e : fs::directory_iterator(root / set))
+      if (e.is_regular_file() && e.path().extension() == ".yaml")
+        names.push_back(std::string(set) + "/" + e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class Diagnostics : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Diagnostics, GivesWhatItsCommentClaims) {
+  const fs::path file =
+      fs::path(ZOL_SOURCE_DIR) / "examples" / "diagnostics" / GetParam();
+  const std::vector<Claim> claims = ReadClaims(file);
+  const bool fault = GetParam().rfind("fault/", 0) == 0;
+  ASSERT_FALSE(claims.empty()) << "no '# expect:' line";
+  ASSERT_EQ(claims[0].kind, fault ? "fails" : "pass")
+      << "the first claim of a " << (fault ? "fault" : "pass")
+      << " diagram is '" << (fault ? "fails ID: TEXT" : "pass") << "'";
+
+  std::string name = GetParam();
+  std::replace(name.begin(), name.end(), '/', '-');
+  const fs::path scratch = fs::temp_directory_path() /
+                           ("zol-diag-" + std::to_string(::getpid()) + name);
+  fs::remove_all(scratch);
+  fs::create_directories(scratch);
+  const Outcome o = RunDiagram(file, scratch);
+  fs::remove_all(scratch);
+
+  for (const Claim& c : claims) {
+    if (c.kind == "pass") {
+      EXPECT_EQ(o.status, 0) << o.err;
+    } else if (c.kind == "fails") {
+      EXPECT_EQ(o.status, 1) << o.err;
+      // The block's own report, on a line of its own.
+      EXPECT_NE(("\n" + o.err).find("\n" + c.text + "\n"), std::string::npos)
+          << "stderr lacks '" << c.text << "':\n"
+          << o.err;
+    } else if (c.kind == "prints") {
+      EXPECT_NE(o.out.find(c.text), std::string::npos)
+          << "stdout lacks '" << c.text << "':\n"
+          << o.out;
+    } else {
+      ADD_FAILURE() << "unknown claim '" << c.kind << "'";
+    }
+  }
+}
+
+std::string CaseName(const ::testing::TestParamInfo<std::string>& info) {
+  std::string name;
+  for (char ch : info.param)
+    name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Diagrams, Diagnostics,
+                         ::testing::ValuesIn(DiagnosticDiagrams()), CaseName);
+
+}  // namespace
