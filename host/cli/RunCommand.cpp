@@ -10,6 +10,7 @@
 #include "cli/InterruptSignals.h"
 #include "cli/MeterSummaries.h"
 #include "cli/RunSupport.h"
+#include "cli/ScaleOutOptions.h"
 #include "report/ErrorRateReport.h"
 #include "report/ResultsFolder.h"
 
@@ -20,6 +21,7 @@ struct RunArgs {
   std::string diagram, out, project;
   std::vector<std::string> sets;
   uint64_t maxPasses = 0;
+  parallel::ScaleOutRequest scaleOut;
 };
 
 std::string Engineering(double v, const char* unit) {
@@ -35,6 +37,7 @@ std::string Engineering(double v, const char* unit) {
 }
 
 void PrintProgress(const engine::Progress& p) {
+  if (p.workers > 0) return PrintPoolProgress(p);
   double rate =
       p.elapsed > 0 ? static_cast<double>(p.runSamples) / p.elapsed : 0;
   char time[32] = "";
@@ -78,6 +81,9 @@ int RunDiagram(const RunArgs& a) {
   }
   o.projectFolder = l.projectFolder;
   o.maxPassesPerPoint = a.maxPasses;
+  if (int rc = ApplyScaleOut(a.scaleOut, a.diagram, a.sets, a.out,
+                             *l.diagram, o))
+    return rc;
   bool progress = isatty(STDERR_FILENO);
   bool progressShown = false;
   auto clearProgress = [&] {
@@ -185,6 +191,7 @@ CommandRegistrar s_run{
        app.add_option(
            "--max-passes", a->maxPasses,
            "End each sweep point after this many passes (0: no limit)");
+       AddScaleOutOptions(app, a->scaleOut);
        return std::function<int()>([a] { return RunDiagram(*a); });
      }}};
 

@@ -80,11 +80,17 @@ RunResult RunState::Execute(bool passes) {
       bool cut = false;
       for (int k = 0; k < m_points; ++k) {
         if ((cut = InterruptRequested())) break;
+        if (m_options.runPoint &&
+            !m_options.runPoint({k, m_points, &m_registers}))
+          continue;
         bool more = RunSweepPoint(k);
         ReportProgress(true);
         m_doneSamples += PointSamples();
         if (m_result.interruptedPoint == k) break;
         m_result.finishedPoints = k + 1;
+        if (m_options.onPointEnd)
+          m_options.onPointEnd(
+              {k, more, m_pointPasses, PointSamples(), &m_registers});
         PointDone(k, false);
         if (!more) break;
       }

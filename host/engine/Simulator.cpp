@@ -27,7 +27,13 @@ RunResult Simulator::Execute(bool passes) {
   return r;
 }
 
-RunResult Simulator::Run() { return Execute(true); }
+RunResult Simulator::Run() {
+  if (!m_options.distribute) return Execute(true);
+  DistributedRun d = m_options.distribute(m_diagram, m_options);
+  m_registers = std::move(d.registers);
+  m_connections = std::move(d.connections);
+  return d.result;
+}
 RunResult Simulator::Check() { return Execute(false); }
 
 namespace {

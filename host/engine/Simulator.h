@@ -96,8 +96,29 @@ struct Progress {
   uint64_t runSamples = 0;     // the same over the whole run so far
   double simulatedTime = 0.0;  // seconds, 0 when unknown
   double elapsed = 0.0;        // wall-clock seconds since the run began
+  /// Worker processes of a run spread over several processes (0: this
+  /// process runs every point) and the sweep points they finished.
+  int workers = 0;
+  int pointsDone = 0;
 };
 
+struct RegisterData;
+/// A sweep point about to be run or skipped.
+struct PointStart {
+  int point = 0;
+  int points = 0;  // of the whole sweep
+  const std::vector<RegisterData>* registers = nullptr;  // as they stand
+};
+/// How a sweep point this process ran ended.
+struct PointEnd {
+  int point = 0;
+  bool more = true;  // false: the run ends with this point
+  uint64_t passes = 0;
+  uint64_t samples = 0;
+  const std::vector<RegisterData>* registers = nullptr;  // as they stand
+};
+
+struct DistributedRun;
 struct PointRecord;
 
 struct RunOptions {
@@ -132,6 +153,16 @@ struct RunOptions {
   /// in the registers; for the interrupted point once more after Cleanup.
   /// An exception thrown here fails the run with its message.
   std::function<void(const PointRecord&)> onPointDone;
+
+  /// Whether to run sweep point `point` of `points` (unset: every one);
+  /// a point left out gets no InitParameters and no passes.
+  std::function<bool(const PointStart&)> runPoint;
+  /// After each sweep point this process ran, before onPointDone.
+  std::function<void(const PointEnd&)> onPointEnd;
+  /// When set, Run() hands the whole run to it (worker processes, shard
+  /// folders) and keeps the registers and connection lists it returns.
+  std::function<DistributedRun(const diagram::Diagram&, const RunOptions&)>
+      distribute;
 };
 
 enum class RunStatus {
@@ -189,6 +220,13 @@ struct ConnectionProperties {
   };
   std::vector<Property> forward, backward;
   bool forwardComplete = false, backwardComplete = false;
+};
+
+/// What a run spread over other processes gave, as if this one ran it.
+struct DistributedRun {
+  RunResult result;
+  std::vector<RegisterData> registers;
+  std::vector<ConnectionProperties> connections;
 };
 
 /// What one sweep point left in the data registers: every register the

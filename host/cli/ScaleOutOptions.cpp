@@ -1,0 +1,56 @@
+//===- ScaleOutOptions.cpp - run --jobs and --points ----------------------===//
+#include "cli/ScaleOutOptions.h"
+
+#include <cstdio>
+
+#include "cli/Commands.h"
+
+namespace zol::cli {
+
+void AddScaleOutOptions(CLI::App& app, parallel::ScaleOutRequest& r) {
+  app.add_option("--jobs,-j", r.jobs,
+                 "Worker processes for the sweep points (default: every core "
+                 "this process may use; 1: run in this process)");
+  app.add_option("--points", r.points,
+                 "Run only these sweep points (from 0: 0-9, 3,7,12-15) or "
+                 "shard I of K (I/K, I from 0), into the --out folder for "
+                 "zolsim merge");
+  app.add_option("--merge-shards", r.mergeShards)
+      ->group("")  // zolsim merge runs through this
+      ->take_all();
+}
+
+int ApplyScaleOut(parallel::ScaleOutRequest r, const std::string& diagram,
+                  const std::vector<std::string>& sets, const std::string& out,
+                  const diagram::Diagram& d, engine::RunOptions& options) {
+  r.diagramPath = diagram;
+  r.sets = sets;
+  r.out = out;
+  std::string note;
+  if (auto error = parallel::PlanScaleOut(r, d, options, &note)) {
+    std::fprintf(stderr, "zolsim: %s\n", error->c_str());
+    return kExitUsage;
+  }
+  if (!note.empty()) std::fprintf(stderr, "zolsim: %s\n", note.c_str());
+  return 0;
+}
+
+void PrintPoolProgress(const engine::Progress& p) {
+  double rate =
+      p.elapsed > 0 ? static_cast<double>(p.runSamples) / p.elapsed : 0.0;
+  static const char* const prefixes[] = {"", "k", "M", "G", "T"};
+  int e = 0;
+  while (rate >= 1000.0 && e < 4) {
+    rate /= 1000.0;
+    ++e;
+  }
+  std::fprintf(
+      stderr,
+      "\r\033[K%d of %d sweep points done  %d worker%s  %llu "
+      "samples  %.3g %ssamples/s",
+      p.pointsDone, p.sweepPoints, p.workers, p.workers == 1 ? "" : "s",
+      static_cast<unsigned long long>(p.runSamples), rate, prefixes[e]);
+  std::fflush(stderr);
+}
+
+}  // namespace zol::cli

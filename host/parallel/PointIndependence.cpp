@@ -1,0 +1,51 @@
+//===- PointIndependence.cpp - Blocks that carry data across points -------===//
+#include "parallel/PointIndependence.h"
+
+#include "factory/ele_fact/ElementFactory.h"
+#include "plugin/RecordView.h"
+#include "zol/platform/text.h"
+
+namespace zol::parallel {
+namespace {
+
+constexpr int32_t kFileNameParam = 10;
+
+/// An expression text that names nothing: empty, or the empty string.
+bool NamesNothing(const std::string& text) {
+  size_t a = text.find_first_not_of(" \t"), b = text.find_last_not_of(" \t");
+  if (a == std::string::npos) return true;
+  std::string t = text.substr(a, b - a + 1);
+  return t == "\"\"" || t == "''";
+}
+
+}  // namespace
+
+std::optional<std::string> BlockKeepingDataAcrossPoints(
+    const diagram::Diagram& d) {
+  std::vector<host::RecordView> records;
+  for (IKElementRecord* rec : factory::Records())
+    records.push_back(host::ReadRecord(rec));
+  for (const diagram::Block& b : d.blocks) {
+    const host::RecordView* record = nullptr;
+    for (const auto& r : records)
+      if (platform::ToUtf8(r.name) == b.type) record = &r;
+    for (const diagram::BlockParam& p : b.params) {
+      if (p.dataFile) continue;
+      int32_t type = -1;
+      if (record)
+        for (const auto& rp : record->params)
+          if (platform::ToUtf8(rp.name) == p.name) type = rp.type;
+      if (type == kFileNameParam && record && record->inputs > 0)
+        return b.id + " writes one file (" + p.name +
+               ") over every sweep point";
+      if (p.name == "OUTFL" && !NamesNothing(p.text))
+        return b.id + " writes its output file (OUTFL) over every sweep point";
+      if ((p.name == "RUNCMD" || p.name == "ENDCMD") && record)
+        return b.id + " keeps one script session over every sweep point (" +
+               p.name + ")";
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace zol::parallel

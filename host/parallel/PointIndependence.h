@@ -1,0 +1,28 @@
+//===- PointIndependence.h - Blocks that carry data across points -*- C++
+//-*-===//
+//
+// A sweep can be split by point only when every block starts each point
+// afresh. Blocks that keep something over the whole sweep cannot:
+//   - sinks with a file-name parameter (captures: one file over the run),
+//   - meters given an output file (OUTFL: one file over the run),
+//   - script blocks (RUNCMD/ENDCMD: one interpreter session over the run).
+// Read from the block records and the diagram's parameter texts, so new
+// blocks of these kinds are recognised without a list of types.
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "diagram/Diagram.h"
+
+namespace zol::parallel {
+
+/// Why the first such block of `d` keeps data across sweep points
+/// ("FILE1 writes one file (FILEN) over every sweep point"), or nullopt.
+/// Needs the block library loaded.
+std::optional<std::string> BlockKeepingDataAcrossPoints(
+    const diagram::Diagram& d);
+
+}  // namespace zol::parallel

@@ -1,0 +1,249 @@
+//===- ScaleOut.cpp - A run spread over processes or shards ---------------===//
+#include "parallel/ScaleOut.h"
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include "parallel/PointIndependence.h"
+#include "parallel/ShardStore.h"
+#include "parallel/SweepAssembly.h"
+#include "parallel/WorkerPool.h"
+
+namespace zol::parallel {
+namespace {
+
+namespace fs = std::filesystem;
+using engine::DistributedRun;
+using engine::RunStatus;
+
+DistributedRun Refused(RunStatus status, const std::string& error) {
+  DistributedRun r;
+  r.result.status = status;
+  r.result.error = error;
+  return r;
+}
+
+std::string Join(const std::vector<std::string>& items) {
+  std::string s;
+  for (const auto& i : items) s += (s.empty() ? "" : "; ") + i;
+  return s;
+}
+
+struct PoolPlan {
+  int jobs = 1;
+  PointSelection selection;
+  bool shard = false;
+  ShardManifest manifest;
+  std::string diagramText, out;
+};
+
+DistributedRun RunPool(const PoolPlan& plan, const diagram::Diagram& d,
+                       const engine::RunOptions& o) {
+  WorkerPool pool(d, o, plan.jobs, plan.selection);
+  engine::RunResult shown;
+  size_t shownEvents = 0;
+  PoolOutcome po = pool.Run(
+      [&](const std::vector<OutputEvent>& events) {
+        Replay(events, o, shown);
+        shownEvents += events.size();
+      },
+      [&](const PointRecord& p) {
+        if (!o.onPointDone) return;
+        engine::PointRecord r;
+        r.point = p.point;
+        r.registers = p.registers;
+        r.connections = p.connections;
+        o.onPointDone(r);
+      });
+  if (!po.selectionError.empty())
+    return Refused(RunStatus::DiagramError, po.selectionError);
+
+  Assembly a = Assemble(po.records, po.selected);
+  Replay(std::vector<OutputEvent>(
+             a.events.begin() +
+                 static_cast<long>(std::min(shownEvents, a.events.size())),
+             a.events.end()),
+         o, shown);
+  DistributedRun out = std::move(a.run);
+  out.result.messages = std::move(shown.messages);
+  out.result.text = std::move(shown.text);
+  if (!a.problem.empty()) {
+    out.registers.clear();
+    out.result.status = RunStatus::Failed;
+    out.result.error = a.problem + "; run this diagram with --jobs 1";
+    return out;
+  }
+  std::string notRun =
+      a.missing.empty() ? ""
+                        : "; sweep points not run: " + PointListText(a.missing);
+  if (!po.deadWorkers.empty()) {
+    out.result.status = RunStatus::Failed;
+    out.result.error = Join(po.deadWorkers) + notRun;
+  } else if (po.interrupted) {
+    out.result.status = RunStatus::Interrupted;
+    if (!a.missing.empty()) {
+      engine::Message m{"", true,
+                        "sweep points not run: " + PointListText(a.missing)};
+      Replay({{true, "", m}}, o, out.result);
+    }
+  } else if (!a.missing.empty()) {
+    out.result.status = RunStatus::Failed;
+    out.result.error = "no result for" + notRun.substr(1);
+  }
+  if (plan.shard) {
+    ShardManifest m = plan.manifest;
+    m.points = po.records.points;
+    for (const auto& [k, p] : po.records.done) m.finished.push_back(k);
+    WriteShard(plan.out, m, po.records, plan.diagramText);
+  }
+  return out;
+}
+
+DistributedRun MergeShards(const std::vector<std::string>& folders,
+                           const engine::RunOptions& o) {
+  std::vector<Shard> shards;
+  try {
+    for (const auto& f : folders) shards.push_back(ReadShard(f));
+  } catch (const std::exception& e) {
+    return Refused(RunStatus::DiagramError, e.what());
+  }
+  const ShardManifest& first = shards.front().manifest;
+  for (const Shard& s : shards) {
+    const ShardManifest& m = s.manifest;
+    auto differs = [&](const std::string& what, const std::string& a,
+                       const std::string& b) {
+      return Refused(RunStatus::DiagramError,
+                     "cannot merge " + s.folder + " with " +
+                         shards.front().folder + ": " + what + " differ (" + a +
+                         " against " + b + ")");
+    };
+    if (m.version != ZolsimVersion())
+      return Refused(RunStatus::DiagramError,
+                     s.folder + " was run by zolsim " + m.version +
+                         "; this is zolsim " + ZolsimVersion());
+    if (m.digest != first.digest)
+      return differs("the diagrams", m.diagramFile + " " + m.digest,
+                     first.diagramFile + " " + first.digest);
+    auto setsText = [](const std::vector<std::string>& sets) {
+      std::string t;
+      for (const auto& x : sets) t += (t.empty() ? "--set " : " --set ") + x;
+      return t.empty() ? std::string("no --set") : t;
+    };
+    if (m.sets != first.sets)
+      return differs("the --set values", setsText(m.sets),
+                     setsText(first.sets));
+    if (m.points != first.points)
+      return differs("the numbers of sweep points", std::to_string(m.points),
+                     std::to_string(first.points));
+  }
+
+  SweepRecords all;
+  all.points = first.points;
+  std::map<int, std::vector<std::string>> holders;
+  for (Shard& s : shards) {
+    if (!all.prologue && s.records.prologue)
+      all.prologue = std::move(s.records.prologue);
+    for (auto& [k, p] : s.records.done) {
+      holders[k].push_back(s.folder);
+      all.done.emplace(k, std::move(p));
+    }
+    for (auto& e : s.records.ends) all.ends.push_back(std::move(e));
+  }
+  std::vector<std::string> twice;
+  for (const auto& [k, who] : holders)
+    if (who.size() > 1) {
+      std::string names;
+      for (const auto& w : who) names += (names.empty() ? "" : ", ") + w;
+      twice.push_back(std::to_string(k) + " (" + names + ")");
+    }
+  if (!twice.empty())
+    return Refused(RunStatus::DiagramError,
+                   "sweep points in more than one shard: " + Join(twice));
+  std::vector<int> every;
+  for (int k = 0; k < all.points; ++k) every.push_back(k);
+  Assembly a = Assemble(all, every);
+  if (!a.missing.empty())
+    return Refused(RunStatus::DiagramError,
+                   "no shard holds sweep point" +
+                       std::string(a.missing.size() > 1 ? "s " : " ") +
+                       PointListText(a.missing) + " (of 0-" +
+                       std::to_string(all.points - 1) + ")");
+  if (!a.problem.empty()) return Refused(RunStatus::Failed, a.problem);
+  DistributedRun out = std::move(a.run);
+  Replay(a.events, o, out.result);
+  return out;
+}
+
+std::optional<std::string> ReadFileText(const std::string& path,
+                                        std::string* text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "cannot read " + path;
+  std::ostringstream s;
+  s << in.rdbuf();
+  *text = s.str();
+  return std::nullopt;
+}
+
+bool SameFolder(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return fs::exists(a, ec) && fs::exists(b, ec) && fs::equivalent(a, b, ec);
+}
+
+}  // namespace
+
+std::optional<std::string> PlanScaleOut(const ScaleOutRequest& r,
+                                        const diagram::Diagram& d,
+                                        engine::RunOptions& o,
+                                        std::string* note) {
+  if (r.jobs < 0) return "--jobs takes a number of processes, 1 or more";
+  if (!r.mergeShards.empty()) {
+    for (const auto& f : r.mergeShards)
+      if (!r.out.empty() && SameFolder(f, r.out))
+        return "merge into a folder of its own, not into the shard " + f;
+    std::vector<std::string> folders = r.mergeShards;
+    o.distribute = [folders](const diagram::Diagram&,
+                             const engine::RunOptions& opts) {
+      return MergeShards(folders, opts);
+    };
+    return std::nullopt;
+  }
+
+  PoolPlan plan;
+  plan.jobs = r.jobs == 0 ? UsableCores() : r.jobs;
+  if (!r.points.empty()) {
+    std::string error;
+    auto s = PointSelection::Parse(r.points, &error);
+    if (!s) return error;
+    plan.selection = *s;
+    if (r.out.empty())
+      return "--points runs a shard into a folder of its own: give --out DIR";
+    plan.shard = true;
+  }
+  if (plan.jobs == 1 && !plan.shard) return std::nullopt;
+  if (auto why = BlockKeepingDataAcrossPoints(d)) {
+    if (plan.shard)
+      return "--points: " + *why +
+             ", so its sweep cannot be split into shards; run it whole";
+    if (r.jobs > 1) *note = *why + ", so its sweep runs in one process";
+    return std::nullopt;
+  }
+  if (plan.shard) {
+    if (auto e = ReadFileText(r.diagramPath, &plan.diagramText)) return e;
+    plan.out = r.out;
+    plan.manifest.version = ZolsimVersion();
+    plan.manifest.diagramFile = r.diagramPath;
+    plan.manifest.digest = DiagramDigest(plan.diagramText);
+    plan.manifest.sets = r.sets;
+    plan.manifest.selection = r.points;
+  }
+  o.distribute = [plan](const diagram::Diagram& dg,
+                        const engine::RunOptions& opts) {
+    return RunPool(plan, dg, opts);
+  };
+  return std::nullopt;
+}
+
+}  // namespace zol::parallel

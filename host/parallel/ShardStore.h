@@ -1,0 +1,56 @@
+//===- ShardStore.h - What a shard folder records ---------------*- C++ -*-===//
+//
+// `zolsim run --points SPEC --out DIR` writes, beside the usual results of
+// its points, what `zolsim merge` needs to rebuild the whole run:
+//   DIR/zolsim-shard.json     what was run (diagram digest, --set values,
+//                             the sweep's size, the points, zolsim version)
+//   DIR/zolsim-shard.records  the records of every point run
+//   DIR/zolsim-shard.yaml     the diagram as it was run
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "parallel/PointRecords.h"
+
+namespace zol::parallel {
+
+inline constexpr const char kShardManifest[] = "zolsim-shard.json";
+inline constexpr const char kShardRecords[] = "zolsim-shard.records";
+inline constexpr const char kShardDiagram[] = "zolsim-shard.yaml";
+
+struct ShardManifest {
+  std::string version;            // zolsim's
+  std::string diagramFile;        // as given on the command line
+  std::string digest;             // of the diagram file's bytes
+  std::vector<std::string> sets;  // NAME=EXPR, in command-line order
+  int points = 0;                 // of the whole sweep
+  std::string selection;          // the --points text
+  std::vector<int> finished;      // points whose records it holds
+};
+
+/// This build's version text.
+std::string ZolsimVersion();
+/// A digest of a diagram file's bytes ("fnv1a64:" and 16 hex digits).
+std::string DiagramDigest(const std::string& bytes);
+
+/// Writes the three files (each replaced in one step); throws
+/// std::runtime_error naming the file.
+void WriteShard(const std::string& folder, const ShardManifest& manifest,
+                const SweepRecords& records, const std::string& diagramText);
+
+struct Shard {
+  std::string folder;
+  ShardManifest manifest;
+  SweepRecords records;
+};
+
+/// Reads a shard folder; throws std::runtime_error naming the folder and
+/// what is wrong with it.
+Shard ReadShard(const std::string& folder);
+/// Only the manifest (for `zolsim merge` to find the diagram and values).
+ShardManifest ReadShardManifest(const std::string& folder);
+
+}  // namespace zol::parallel

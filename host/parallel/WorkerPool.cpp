@@ -1,0 +1,450 @@
+//===- WorkerPool.cpp - Sweep points in worker processes ------------------===//
+#include "parallel/WorkerPool.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+namespace zol::parallel {
+namespace {
+
+/// Frames a worker sends: kind, payload length, payload.
+enum class Frame : uint64_t { Prologue = 1, Begin, Progress, Done, End };
+
+/// Shared by the parent and every worker (an anonymous shared mapping).
+struct SharedCounters {
+  std::atomic<int> nextClaim{0};    // index into the selected points
+  std::atomic<int> limit{INT_MAX};  // no point after it begins
+};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void WriteAll(int fd, const std::string& bytes) {
+  size_t at = 0;
+  while (at < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + at, bytes.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) _exit(3);  // the parent is gone
+    at += static_cast<size_t>(n);
+  }
+}
+
+void Send(int fd, Frame kind, const ByteWriter& payload) {
+  ByteWriter head;
+  head.U64(static_cast<uint64_t>(kind));
+  head.U64(payload.Bytes().size());
+  WriteAll(fd, head.Bytes() + payload.Bytes());
+}
+
+/// The data sets of points not in `run`, by register and point.
+using ForeignSets = std::map<std::pair<std::string, int>, std::string>;
+ForeignSets Foreign(const std::vector<engine::RegisterData>& regs,
+                    const std::vector<int>& run) {
+  ForeignSets out;
+  for (const auto& r : regs)
+    for (const auto& s : r.sets)
+      if (std::find(run.begin(), run.end(), s.index) == run.end())
+        out[{r.id, s.index}] = SetBytes(s);
+  return out;
+}
+
+/// The first data set that differs between two snapshots, as a problem.
+std::string Changed(const ForeignSets& before, const ForeignSets& after,
+                    int point) {
+  for (const auto& [key, bytes] : after) {
+    auto it = before.find(key);
+    if (it == before.end() || it->second != bytes)
+      return "register " + key.first + " got data for sweep point " +
+             std::to_string(key.second) + " while sweep point " +
+             (point >= 0 ? std::to_string(point) : std::string("none")) +
+             " ran: its block carries data across sweep points";
+  }
+  return "";
+}
+
+/// The worker: runs the diagram, taking points from the shared counter,
+/// and reports over `fd`. Never returns.
+[[noreturn]] void WorkerMain(int fd, const diagram::Diagram& d,
+                             const engine::RunOptions& parent,
+                             SharedCounters* shared,
+                             const PointSelection& selection) {
+  // The parent decides what an interrupt stops, and stops workers itself.
+  std::signal(SIGINT, SIG_IGN);
+  std::signal(SIGHUP, SIG_IGN);
+  std::signal(SIGTERM, SIG_DFL);
+  std::signal(SIGPIPE, SIG_DFL);
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  std::vector<OutputEvent> events;
+  std::vector<int> chosen, run;
+  bool prologueSent = false;
+  int claimed = -1, lastBegun = -1, lastDone = -1;
+  ForeignSets foreign;
+  std::string problem;
+
+  engine::RunOptions o = parent;
+  o.distribute = nullptr;
+  o.interrupt = nullptr;
+  PointRecord pending;
+  o.onText = [&](const std::string& t) { events.push_back({false, t, {}}); };
+  o.onMessage = [&](const engine::Message& m) {
+    events.push_back({true, "", m});
+  };
+  o.onProgress = [&](const engine::Progress& p) {
+    ByteWriter w;
+    w.U64(p.samples);
+    w.U64(p.passes);
+    Send(fd, Frame::Progress, w);
+  };
+  o.runPoint = [&](const engine::PointStart& ps) {
+    const int k = ps.point;
+    if (!prologueSent) {
+      std::string error;
+      chosen = selection.Resolve(ps.points, &error);
+      ByteWriter w;
+      w.I64(ps.points);
+      Encode(w, events);
+      events.clear();
+      Send(fd, Frame::Prologue, w);
+      prologueSent = true;
+    }
+    while (claimed < k) {
+      int i = shared->nextClaim.fetch_add(1);
+      claimed = i < static_cast<int>(chosen.size()) ? chosen[i] : INT_MAX;
+    }
+    if (claimed != k) return false;
+    if (k > shared->limit.load()) {
+      claimed = INT_MAX;
+      return false;
+    }
+    lastBegun = k;
+    run.push_back(k);
+    foreign = Foreign(*ps.registers, run);
+    ByteWriter w;
+    w.I64(k);
+    Send(fd, Frame::Begin, w);
+    return true;
+  };
+  o.onPointEnd = [&](const engine::PointEnd& p) {
+    pending = PointRecord();
+    pending.point = p.point;
+    pending.more = p.more;
+    pending.passes = p.passes;
+    pending.samples = p.samples;
+    pending.events = std::move(events);
+    events.clear();
+    lastDone = p.point;
+    ForeignSets now = Foreign(*p.registers, run);
+    if (problem.empty()) problem = Changed(foreign, now, p.point);
+    foreign = std::move(now);
+  };
+  o.onPointDone = [&](const engine::PointRecord& p) {
+    pending.registers = p.registers;
+    pending.connections = p.connections;
+    ByteWriter w;
+    Encode(w, pending);
+    Send(fd, Frame::Done, w);
+  };
+
+  engine::Simulator sim(d, o);
+  engine::RunResult result = sim.Run();
+  WorkerEnd e;
+  e.lastPoint = lastBegun;
+  e.endedInPoint = lastBegun >= 0 && lastBegun != lastDone;
+  e.pointsRun = run;
+  e.events = std::move(events);
+  e.status = result.status;
+  e.error = result.error;
+  e.passes = result.passes;
+  for (const auto& reg : sim.Registers()) {
+    engine::RegisterData c = reg;
+    c.sets.clear();
+    for (const auto& s : reg.sets)
+      if (std::find(run.begin(), run.end(), s.index) != run.end())
+        c.sets.push_back(s);
+    e.registers.push_back(std::move(c));
+  }
+  if (problem.empty() && lastBegun >= 0)
+    problem = Changed(foreign, Foreign(sim.Registers(), run), lastBegun);
+  e.problem = problem;
+  e.connections = sim.Connections();
+  e.filesWritten = result.filesWritten;
+  ByteWriter w;
+  Encode(w, e);
+  Send(fd, Frame::End, w);
+  close(fd);
+  _exit(0);
+}
+
+struct Worker {
+  pid_t pid = -1;
+  int fd = -1;
+  std::string buffer;
+  int current = -1;  // the point it is running
+  uint64_t pointSamples = 0;
+  bool ended = false;    // its End arrived
+  bool stopped = false;  // the pool stopped it
+};
+
+std::string ExitText(int status) {
+  if (WIFSIGNALED(status))
+    return std::string("killed by signal ") + std::to_string(WTERMSIG(status)) +
+           " (" + strsignal(WTERMSIG(status)) + ")";
+  if (WIFEXITED(status))
+    return "exited with status " + std::to_string(WEXITSTATUS(status)) +
+           " before reporting";
+  return "ended";
+}
+
+}  // namespace
+
+int UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0)
+    return std::max(1, CPU_COUNT(&set));
+  long n = sysconf(_SC_NPROCESSORS_ONLN);
+  return n > 0 ? static_cast<int>(n) : 1;
+}
+
+WorkerPool::WorkerPool(const diagram::Diagram& d,
+                       const engine::RunOptions& options, int jobs,
+                       PointSelection selection)
+    : m_diagram(d),
+      m_options(options),
+      m_jobs(std::max(1, jobs)),
+      m_selection(std::move(selection)) {}
+
+PoolOutcome WorkerPool::Run(
+    const std::function<void(const std::vector<OutputEvent>&)>& onEvents,
+    const std::function<void(const PointRecord&)>& onPoint) {
+  PoolOutcome out;
+  SweepRecords& rec = out.records;
+  void* mem = mmap(nullptr, sizeof(SharedCounters), PROT_READ | PROT_WRITE,
+                   MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (mem == MAP_FAILED)
+    throw std::runtime_error(std::string("cannot share memory with workers: ") +
+                             std::strerror(errno));
+  auto* shared = new (mem) SharedCounters;
+
+  auto interrupted = [&] {
+    return m_options.interrupt && m_options.interrupt->load() != 0;
+  };
+
+  std::vector<Worker> workers;
+  workers.reserve(static_cast<size_t>(m_jobs));  // references stay valid
+  auto start = [&] {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+      throw std::runtime_error(std::string("cannot start a worker: ") +
+                               std::strerror(errno));
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t pid = fork();
+    if (pid < 0) {
+      close(fds[0]);
+      close(fds[1]);
+      throw std::runtime_error(std::string("cannot start a worker: ") +
+                               std::strerror(errno));
+    }
+    if (pid == 0) {
+      close(fds[0]);
+      for (const Worker& w : workers)
+        if (w.fd >= 0) close(w.fd);
+      WorkerMain(fds[1], m_diagram, m_options, shared, m_selection);
+    }
+    close(fds[1]);
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    Worker w;
+    w.pid = pid;
+    w.fd = fds[0];
+    workers.push_back(std::move(w));
+  };
+
+  size_t nextToShow = 0;  // index into out.selected
+  bool showing = true;
+  auto showReady = [&] {
+    while (showing && nextToShow < out.selected.size()) {
+      auto it = rec.done.find(out.selected[nextToShow]);
+      if (it == rec.done.end()) break;
+      onEvents(it->second.events);
+      onPoint(it->second);
+      ++nextToShow;
+      if (!it->second.more) showing = false;
+    }
+  };
+  // No point after `k` is to run: stop the workers already past it.
+  auto endAt = [&](int k) {
+    if (k < shared->limit.load()) shared->limit.store(k);
+    for (Worker& w : workers)
+      if (w.fd >= 0 && !w.ended && w.current > k) {
+        kill(w.pid, SIGKILL);
+        w.stopped = true;
+      }
+  };
+
+  auto handle = [&](Worker& w, Frame kind, ByteReader& r) {
+    switch (kind) {
+      case Frame::Prologue: {
+        int points = static_cast<int>(r.I64());
+        std::vector<OutputEvent> events;
+        Decode(r, events);
+        if (rec.prologue) break;
+        rec.points = points;
+        rec.prologue = std::move(events);
+        out.selected = m_selection.Resolve(points, &out.selectionError);
+        if (!out.selectionError.empty()) {
+          endAt(-1);
+          break;
+        }
+        onEvents(*rec.prologue);
+        int want = std::min<int>(m_jobs, static_cast<int>(out.selected.size()));
+        while (static_cast<int>(workers.size()) < want && !interrupted())
+          start();
+        break;
+      }
+      case Frame::Begin:
+        w.current = static_cast<int>(r.I64());
+        w.pointSamples = 0;
+        break;
+      case Frame::Progress:
+        w.pointSamples = r.U64();
+        break;
+      case Frame::Done: {
+        PointRecord p;
+        Decode(r, p);
+        w.current = -1;
+        w.pointSamples = 0;
+        int k = p.point;
+        bool more = p.more;
+        rec.done[k] = std::move(p);
+        if (!more) endAt(k);
+        showReady();
+        break;
+      }
+      case Frame::End: {
+        WorkerEnd e;
+        Decode(r, e);
+        w.ended = true;
+        if (e.endedInPoint) endAt(e.lastPoint);
+        rec.ends.push_back(std::move(e));
+        break;
+      }
+    }
+  };
+
+  auto progressAt = std::chrono::steady_clock::now();
+  const auto began = progressAt;
+  auto report = [&] {
+    if (!m_options.onProgress) return;
+    auto now = std::chrono::steady_clock::now();
+    if (std::chrono::duration<double>(now - progressAt).count() <
+        m_options.progressInterval)
+      return;
+    progressAt = now;
+    engine::Progress p;
+    p.sweepPoints = static_cast<int>(out.selected.size());
+    p.pointsDone = static_cast<int>(rec.done.size());
+    p.sweepPoint = p.pointsDone;
+    for (const auto& [k, d] : rec.done) {
+      p.runSamples += d.samples;
+      p.passes += d.passes;
+    }
+    for (const Worker& w : workers)
+      if (w.fd >= 0) {
+        ++p.workers;
+        p.runSamples += w.pointSamples;
+      }
+    p.samples = p.runSamples;
+    p.elapsed = std::chrono::duration<double>(now - began).count();
+    m_options.onProgress(p);
+  };
+
+  try {
+    start();
+    for (;;) {
+      if (interrupted() && !out.interrupted) {
+        out.interrupted = true;
+        shared->limit.store(-1);
+        for (Worker& w : workers)
+          if (w.fd >= 0 && !w.ended) {
+            kill(w.pid, SIGKILL);
+            w.stopped = true;
+          }
+      }
+      std::vector<pollfd> fds;
+      std::vector<Worker*> owners;
+      for (Worker& w : workers)
+        if (w.fd >= 0) {
+          fds.push_back({w.fd, POLLIN, 0});
+          owners.push_back(&w);
+        }
+      if (fds.empty()) break;
+      int n = poll(fds.data(), fds.size(), 100);
+      if (n < 0 && errno != EINTR)
+        throw std::runtime_error(std::string("cannot watch the workers: ") +
+                                 std::strerror(errno));
+      for (size_t i = 0; n > 0 && i < fds.size(); ++i) {
+        if (!fds[i].revents) continue;
+        Worker& w = *owners[i];
+        char buf[1 << 16];
+        ssize_t got = read(w.fd, buf, sizeof buf);
+        if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+        if (got > 0) {
+          w.buffer.append(buf, static_cast<size_t>(got));
+          for (;;) {
+            if (w.buffer.size() < 16) break;
+            ByteReader head(std::string_view(w.buffer).substr(0, 16));
+            uint64_t kind = head.U64(), length = head.U64();
+            if (w.buffer.size() - 16 < length) break;
+            ByteReader body(std::string_view(w.buffer).substr(16, length));
+            handle(w, static_cast<Frame>(kind), body);
+            w.buffer.erase(0, 16 + length);
+          }
+          continue;
+        }
+        // The worker closed its end: it finished or died.
+        close(w.fd);
+        w.fd = -1;
+        int status = 0;
+        while (waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (!w.ended && !w.stopped) {
+          std::string what = w.current >= 0 ? "running sweep point " +
+                                                  std::to_string(w.current)
+                                            : "setting the run up";
+          out.deadWorkers.push_back("worker process " + std::to_string(w.pid) +
+                                    " " + what + " died: " + ExitText(status));
+          // No new point starts; the points running finish.
+          shared->limit.store(-1);
+        }
+      }
+      report();
+    }
+  } catch (...) {
+    for (Worker& w : workers)
+      if (w.fd >= 0) {
+        kill(w.pid, SIGKILL);
+        close(w.fd);
+        waitpid(w.pid, nullptr, 0);
+      }
+    munmap(mem, sizeof(SharedCounters));
+    throw;
+  }
+  munmap(mem, sizeof(SharedCounters));
+  return out;
+}
+
+}  // namespace zol::parallel

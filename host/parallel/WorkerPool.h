@@ -1,0 +1,62 @@
+//===- WorkerPool.h - Sweep points in worker processes ----------*- C++ -*-===//
+//
+// Runs the selected sweep points of a diagram in forked worker processes.
+// Each worker sets the run up as one process would, then takes the next
+// point not yet taken (a counter shared by every worker), so fast workers
+// take more points; it skips the points it did not take and reports each
+// point it finished over a pipe. The first worker starts alone and tells
+// how many points the sweep has; the others start then, up to `jobs` and
+// no more than there are points.
+//
+// The pool stops handing out points after a point that ends the run or
+// fails (workers already past it are stopped), after a worker died, and
+// when RunOptions::interrupt is set (Ctrl-C), which also stops every
+// worker at once. Finished points are kept in every case.
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "diagram/Diagram.h"
+#include "engine/Simulator.h"
+#include "parallel/PointRecords.h"
+#include "parallel/PointSelection.h"
+
+namespace zol::parallel {
+
+struct PoolOutcome {
+  SweepRecords records;
+  std::vector<int> selected;  // resolved against the sweep
+  /// The selection does not fit the sweep ("--points 0-9: the sweep has
+  /// 5 points (0-4)").
+  std::string selectionError;
+  /// "worker 1234 running sweep point 7 died: killed by signal 9", ...
+  std::vector<std::string> deadWorkers;
+  bool interrupted = false;
+};
+
+class WorkerPool {
+ public:
+  WorkerPool(const diagram::Diagram& d, const engine::RunOptions& options,
+             int jobs, PointSelection selection);
+  /// Runs the points. `onEvents` gets the output of the prologue and of
+  /// each point, and `onPoint` each point, as soon as every point before
+  /// it has arrived.
+  PoolOutcome Run(
+      const std::function<void(const std::vector<OutputEvent>&)>& onEvents,
+      const std::function<void(const PointRecord&)>& onPoint);
+
+ private:
+  const diagram::Diagram& m_diagram;
+  const engine::RunOptions& m_options;
+  int m_jobs;
+  PointSelection m_selection;
+};
+
+/// The number of cores this process may run on (at least 1).
+int UsableCores();
+
+}  // namespace zol::parallel

@@ -1,0 +1,120 @@
+//===- MergeTest.cpp - zolsim merge refuses shards that do not fit --------===//
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "parallel/ZolsimProcess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zol::testing::FolderFiles;
+using zol::testing::Outcome;
+using zol::testing::RunZolsim;
+
+const fs::path kFixtures = fs::path(ZOL_TEST_DATA_DIR) / "parallel/fixture";
+
+class Merge : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_dir = fs::temp_directory_path() /
+            ("zol-merge-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(m_dir);
+    fs::create_directories(m_dir);
+  }
+  void TearDown() override { fs::remove_all(m_dir); }
+
+  /// A shard of `diagram` with `args`, in folder `name`.
+  std::string Shard(const std::string& name, const std::string& diagram,
+                    std::vector<std::string> args) {
+    fs::path out = m_dir / name;
+    std::vector<std::string> run = {"run", (kFixtures / diagram).string()};
+    run.insert(run.end(), args.begin(), args.end());
+    run.insert(run.end(), {"--out", out.string()});
+    Outcome o = RunZolsim(run, m_dir);
+    EXPECT_EQ(o.status, 0) << o.err;
+    return out.string();
+  }
+
+  fs::path m_dir;
+};
+
+TEST_F(Merge, RefusesShardsThatDoNotMakeOneRun) {
+  const std::string a = Shard("a", "three-points.yaml", {"--points", "0/3"});
+  const std::string c = Shard("c", "three-points.yaml", {"--points", "2/3"});
+  const std::string ab = Shard("ab", "three-points.yaml", {"--points", "0-1"});
+  const std::string bc = Shard("bc", "three-points.yaml", {"--points", "1-2"});
+  const std::string other = Shard("other", "three-points.yaml",
+                                  {"--points", "1", "--set", "_BLKSZ=500"});
+  const std::string slow = Shard("slow", "slow-sweep.yaml", {"--points", "1"});
+  struct Case {
+    const char* what;
+    std::vector<std::string> shards;
+    std::string says;
+  } cases[] = {
+      {"a missing point", {a, c}, "no shard holds sweep point 1 (of 0-2)"},
+      {"a point twice",
+       {ab, bc},
+       "sweep points in more than one shard: 1 (" + ab + ", " + bc + ")"},
+      {"other --set values", {a, other, c}, "the --set values differ"},
+      {"another diagram", {a, slow, c}, "the diagrams differ"},
+      {"not a shard", {a, m_dir.string()}, "is not a shard folder"},
+  };
+  for (const auto& cs : cases) {
+    SCOPED_TRACE(cs.what);
+    fs::path out = m_dir / "merged";
+    std::vector<std::string> args = {"merge"};
+    args.insert(args.end(), cs.shards.begin(), cs.shards.end());
+    args.insert(args.end(), {"--out", out.string()});
+    Outcome o = RunZolsim(args, m_dir);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_NE(o.err.find(cs.says), std::string::npos) << o.err;
+    EXPECT_TRUE(FolderFiles(out).empty()) << "nothing is written";
+  }
+}
+
+TEST_F(Merge, RefusesToWriteIntoAShard) {
+  const std::string a = Shard("a", "three-points.yaml", {"--points", "0/2"});
+  const std::string b = Shard("b", "three-points.yaml", {"--points", "1/2"});
+  Outcome o = RunZolsim({"merge", a, b, "--out", b}, m_dir);
+  EXPECT_EQ(o.status, 2);
+  EXPECT_NE(o.err.find("not into the shard"), std::string::npos) << o.err;
+}
+
+TEST(Shards, BlocksWithDataAcrossPointsAreNotSplit) {
+  // The meter writes one output file (beside the diagram) over the sweep.
+  const fs::path dir = fs::temp_directory_path() /
+                       ("zol-meter-file-" + std::to_string(::getpid()));
+  auto copy = [&](const std::string& name) {
+    fs::create_directories(dir / name);
+    fs::copy_file(kFixtures / "meter-file.yaml", dir / name / "d.yaml");
+    return (dir / name / "d.yaml").string();
+  };
+  fs::remove_all(dir);
+  Outcome shard = RunZolsim({"run", copy("shard"), "--points", "0/2", "--out",
+                             (dir / "shard/out").string()},
+                            dir);
+  EXPECT_EQ(shard.status, 2);
+  EXPECT_NE(shard.err.find("--points: BER1 writes its output file (OUTFL) "
+                           "over every sweep point, so its sweep cannot be "
+                           "split into shards"),
+            std::string::npos)
+      << shard.err;
+  EXPECT_FALSE(fs::exists(dir / "shard/ber.txt"));
+  // --jobs runs such a sweep in one process and says so.
+  Outcome one = RunZolsim({"run", copy("one"), "--jobs", "1"}, dir);
+  Outcome two = RunZolsim({"run", copy("two"), "--jobs", "2"}, dir);
+  EXPECT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(two.status, 0) << two.err;
+  EXPECT_EQ(zol::testing::Neutral(two.err, dir / "two"),
+            "zolsim: BER1 writes its output file (OUTFL) over every sweep "
+            "point, so its sweep runs in one process\n" +
+                zol::testing::Neutral(one.err, dir / "one"));
+  EXPECT_EQ(two.out, one.out);
+  EXPECT_EQ(zol::testing::Slurp(dir / "two/ber.txt"),
+            zol::testing::Slurp(dir / "one/ber.txt"));
+  fs::remove_all(dir);
+}
+
+}  // namespace
