@@ -322,8 +322,9 @@ TEST_P(ZolsimSignal, EndsThePointKeepsTheResultsAndSaysSo) {
     ::dup2(pipeFds[1], STDOUT_FILENO);
     ::close(pipeFds[0]);
     if (FILE* e = std::freopen(err.c_str(), "w", stderr)) (void)e;
+    // One process: the point in progress is kept as far as it ran.
     ::execl(zolsim.c_str(), "zolsim", "run", d.c_str(), "--out", out.c_str(),
-            static_cast<char*>(nullptr));
+            "--jobs", "1", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(pipeFds[1]);
