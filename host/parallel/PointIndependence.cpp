@@ -29,6 +29,15 @@ std::optional<std::string> BlockKeepingDataAcrossPoints(
     const host::RecordView* record = nullptr;
     for (const auto& r : records)
       if (platform::ToUtf8(r.name) == b.type) record = &r;
+    if (b.type == "BER_FL")
+      return b.id + " publishes a stored curve as data sets of its own";
+    // A capture block writes one file over every point, also when its file
+    // name is the default one.
+    if (record && record->inputs > 0)
+      for (const auto& rp : record->params)
+        if (rp.type == kFileNameParam)
+          return b.id + " writes one file (" + platform::ToUtf8(rp.name) +
+                 ") over every sweep point";
     for (const diagram::BlockParam& p : b.params) {
       if (p.dataFile) continue;
       int32_t type = -1;
@@ -40,9 +49,9 @@ std::optional<std::string> BlockKeepingDataAcrossPoints(
                ") over every sweep point";
       if (p.name == "OUTFL" && !NamesNothing(p.text))
         return b.id + " writes its output file (OUTFL) over every sweep point";
-      if ((p.name == "RUNCMD" || p.name == "ENDCMD") && record)
-        return b.id + " keeps one script session over every sweep point (" +
-               p.name + ")";
+      if (p.name == "ENDCMD" && !NamesNothing(p.text))
+        return b.id +
+               " runs its ENDCMD on the script session of every sweep point";
     }
   }
   return std::nullopt;

@@ -5,7 +5,9 @@
 // afresh. Blocks that keep something over the whole sweep cannot:
 //   - sinks with a file-name parameter (captures: one file over the run),
 //   - meters given an output file (OUTFL: one file over the run),
-//   - script blocks (RUNCMD/ENDCMD: one interpreter session over the run).
+//   - script blocks with an ENDCMD (run once, at the end, on the session
+//     that every point used). Their LOADCMD runs at the start of every
+//     point, so without an ENDCMD each point starts the script afresh.
 // Read from the block records and the diagram's parameter texts, so new
 // blocks of these kinds are recognised without a list of types.
 //

@@ -2,8 +2,10 @@
 //
 // Plays sweep 0 of a binary data file, cyclically, BLKSZ samples per pass.
 // SMPFRQ, CTRFRQ and SMPSYM left empty come from the sweep's "_TSTEP",
-// "_BSFRQ" and "_SMPSYM" tags (SMPSYM then from the `_SMPSYM` option). Every
-// sweep point starts again at the sweep's first sample.
+// "_BSFRQ" and "_SMPSYM" tags (SMPSYM then from the `_SMPSYM` option); a
+// digital output also gets the sweep's "_ALPHSZ", so that a meter can read
+// the replayed symbols. Every sweep point starts again at the sweep's first
+// sample.
 //
 // A file whose writer was killed before it closed it counts no sweep but
 // holds samples; it is refused as unfinished. A sweep that claims more
@@ -49,7 +51,7 @@ class BFILE_SRC : public KSysSourceModel {
   void OnCleanup() override { m_reader.Close(); }
 
  private:
-  static constexpr int32_t kComplex = 3;
+  static constexpr int32_t kDigital = 2, kComplex = 3;
   /// Opens the file or selects its sweep again; reads the rates.
   void Reload();
   /// The first double of sweep tag `name`; false when the tag is absent.
@@ -65,8 +67,9 @@ class BFILE_SRC : public KSysSourceModel {
   double m_samplesPerSymbol = DBL_MAX;
   uint32_t m_sampleCount = 0;  // samples of the sweep
   int32_t m_samplesPerPass = 0;
-  uint32_t m_index = 0;      // next sample of the sweep
-  int32_t m_fileValues = 1;  // doubles per sample in the file
+  uint32_t m_index = 0;        // next sample of the sweep
+  int32_t m_fileValues = 1;    // doubles per sample in the file
+  int32_t m_alphabetSize = 0;  // of a digital capture; 0 when none
   KBaseOutputFIFO m_output{0, m_firstNode};
   std::vector<double> m_fileBuffer, m_outBuffer;
 };
@@ -159,6 +162,17 @@ void BFILE_SRC::Reload() {
       ThrowError("SMPSYM could not be determined.");
   }
 
+  // A digital capture keeps its alphabet size: a meter downstream needs it.
+  m_alphabetSize = 0;
+  double m;
+  if (m_output.DataType() == kDigital &&
+      SweepTag(
+          *info, prop::kAlphSz, [](double v) { return v >= 2.0; },
+          "'%s' contains an invalid alphabet size. The file may be "
+          "corrupt.",
+          m))
+    m_alphabetSize = static_cast<int32_t>(m);
+
   m_sampleCount = info->nSamples;
   if (m_sampleCount == 0)
     ReportWarningF(
@@ -184,6 +198,7 @@ bool BFILE_SRC::DoForward() {
     SetSourceCenterFrequency(m_output, m_centerFrequency, nullptr);
   if (m_samplesPerSymbol != DBL_MAX)
     SetDoubleProperty(m_output, prop::kSmpSym, m_samplesPerSymbol);
+  if (m_alphabetSize >= 2) m_output.SetAlphabetSize(m_alphabetSize);
   m_output.EndPropertyList();
   return true;
 }

@@ -1,0 +1,201 @@
+//===- CaptureExamplesTest.cpp - The capture examples give what they say --===//
+//
+// Runs the commands of every examples/captures/*.yaml, found at test time,
+// in a scratch copy of that folder (its project folder, so that the files
+// the blocks write land there) with `--out results`. After each command
+// its comment claims, one per line:
+//
+//   # expect: wrote PATH          zolsim lists PATH (in the copy) as written
+//   # expect: contains PATH TEXT  the file holds TEXT ("\t" for a TAB)
+//   # expect: rows PATH N...      a text data file's blocks hold N rows each
+//   # expect: sweeps PATH N...    a binary file's sweeps hold N samples each
+//   # expect: prints TEXT         stdout holds TEXT
+//
+// Every command must exit with status 0.
+//
+//===----------------------------------------------------------------------===//
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "datafile/KDataFileInfo.h"
+#include "datafile/KPLXBinaryFileReader.h"
+#include "datafile/KTextDataFileReader.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Claim {
+  int line = 0;
+  std::string kind, path, text;
+};
+
+struct Command {
+  std::string diagram;  // file name in the folder
+  std::vector<Claim> claims;
+};
+
+std::string Unescape(std::string s) {
+  for (size_t i; (i = s.find("\\t")) != std::string::npos;)
+    s.replace(i, 2, "\t");
+  return s;
+}
+
+std::vector<Command> ReadCommands(const fs::path& file) {
+  std::ifstream in(file);
+  std::vector<Command> commands;
+  int n = 0;
+  const std::string run = "#   zolsim run examples/captures/";
+  const std::string expect = "# expect: ";
+  for (std::string line; std::getline(in, line);) {
+    ++n;
+    if (line.empty() || line[0] != '#') break;
+    if (line.compare(0, run.size(), run) == 0) {
+      std::string rest = line.substr(run.size());
+      commands.push_back({rest.substr(0, rest.find(' ')), {}});
+    } else if (line.compare(0, expect.size(), expect) == 0 &&
+               !commands.empty()) {
+      std::istringstream words(line.substr(expect.size()));
+      Claim c;
+      c.line = n;
+      words >> c.kind;
+      if (c.kind != "prints") words >> c.path;
+      std::getline(words >> std::ws, c.text);
+      c.text = Unescape(c.text);
+      commands.back().claims.push_back(c);
+    }
+  }
+  return commands;
+}
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<long> Numbers(const std::string& text) {
+  std::vector<long> v;
+  std::istringstream in(text);
+  long x;
+  while (in >> x) v.push_back(x);
+  return v;
+}
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+Outcome RunZolsim(const fs::path& dir, const std::string& diagram) {
+  const std::string exe = std::string(ZOL_BIN_DIR) + "/zolsim";
+  const std::string file = (dir / diagram).string();
+  const std::string project = dir.string();
+  const std::string results = (dir / "results").string();
+  const fs::path outFile = dir / "stdout.txt", errFile = dir / "stderr.txt";
+  std::vector<const char*> argv = {
+      exe.c_str(),     "run",   file.c_str(),    "--project",
+      project.c_str(), "--out", results.c_str(), nullptr};
+  Outcome o;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0) ::_exit(127);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    ::execv(exe.c_str(), const_cast<char* const*>(argv.data()));
+    ::_exit(127);
+  }
+  int status = 0;
+  if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+    o.status = WEXITSTATUS(status);
+  o.out = Slurp(outFile);
+  o.err = Slurp(errFile);
+  return o;
+}
+
+/// "" when `c` holds after a run whose output is `o`, else why not.
+std::string Check(const Claim& c, const fs::path& dir, const Outcome& o) {
+  const fs::path path = dir / c.path;
+  if (c.kind == "prints")
+    return o.out.find(c.text) != std::string::npos ? ""
+                                                   : "stdout lacks " + c.text;
+  if (!fs::exists(path)) return path.string() + " does not exist";
+  if (c.kind == "wrote")
+    return o.err.find("wrote " + path.string() + "\n") != std::string::npos
+               ? ""
+               : "zolsim does not list " + path.string();
+  if (c.kind == "contains")
+    return Slurp(path).find(c.text) != std::string::npos
+               ? ""
+               : path.string() + " lacks " + c.text;
+  std::vector<long> counts;
+  if (c.kind == "rows") {
+    KDataFileInfo info;
+    KTextDataFileReader reader;
+    bool wasRead = false;
+    std::string error;
+    if (!reader.Read(path.string(), info, wasRead, error)) return error;
+    for (int32_t b = 0; b < info.BlockCount(); ++b)
+      counts.push_back(info.Block(b)->RowCount());
+  } else if (c.kind == "sweeps") {
+    KPLXBinaryFileReader reader;
+    if (!reader.Open(path.string())) return reader.ErrorText();
+    for (int32_t s = 0; s < reader.GetSweepCount(); ++s)
+      counts.push_back(reader.GetSweepInfo(s).nSamples);
+  } else {
+    return "unknown claim '" + c.kind + "'";
+  }
+  if (counts != Numbers(c.text)) {
+    std::string got;
+    for (long n : counts) got += " " + std::to_string(n);
+    return path.string() + " holds" + got;
+  }
+  return "";
+}
+
+std::vector<fs::path> CaptureExamples() {
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(fs::path(ZOL_SOURCE_DIR) /
+                                              "examples" / "captures"))
+    if (e.path().extension() == ".yaml") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+TEST(CaptureExamples, EachGivesWhatItsCommentClaims) {
+  const std::vector<fs::path> examples = CaptureExamples();
+  ASSERT_FALSE(examples.empty());
+  const fs::path scratch =
+      fs::temp_directory_path() /
+      ("zol-capture-examples-" + std::to_string(::getpid()));
+  for (const fs::path& example : examples) {
+    SCOPED_TRACE(example.filename().string());
+    fs::remove_all(scratch);
+    fs::copy(example.parent_path(), scratch, fs::copy_options::recursive);
+    const std::vector<Command> commands = ReadCommands(example);
+    ASSERT_FALSE(commands.empty()) << "no command in its comment";
+    for (const Command& command : commands) {
+      Outcome o = RunZolsim(scratch, command.diagram);
+      ASSERT_EQ(o.status, 0) << command.diagram << ": " << o.err;
+      for (const Claim& c : command.claims)
+        EXPECT_EQ(Check(c, scratch, o), "")
+            << example.filename().string() << ":" << c.line;
+    }
+  }
+  fs::remove_all(scratch);
+}
+
+}  // namespace
