@@ -7,7 +7,8 @@ JOBS ?= $(shell nproc)
 
 PACKAGES := g++ cmake ninja-build pkg-config \
 	libgtest-dev libgmock-dev libbenchmark-dev \
-	libyaml-cpp-dev libfftw3-dev libcli11-dev nlohmann-json3-dev octave
+	libyaml-cpp-dev libfftw3-dev libcli11-dev nlohmann-json3-dev octave \
+	slurmctld slurmd slurm-client munge
 FUZZ_PACKAGES := clang
 
 .PHONY: all deps build test demo bench fuzz clean

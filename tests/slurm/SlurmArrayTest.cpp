@@ -1,0 +1,214 @@
+//===- SlurmArrayTest.cpp - zolsim slurm on a real single-node Slurm ------===//
+//
+// Starts munged, slurmctld and slurmd for this machine alone, configured in
+// a temporary folder (nothing of the system's Slurm set-up is used), submits
+// a 4-shard run of an example with `zolsim slurm --submit`, waits for the
+// merge job and compares the merged folder with a one-process run byte for
+// byte. Skipped when the Slurm and munge programs are not installed or the
+// test does not run as root; the daemons are stopped whatever happens.
+//
+//===----------------------------------------------------------------------===//
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include "parallel/ZolsimProcess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zol::testing::FolderFiles;
+using zol::testing::Outcome;
+using zol::testing::RunZolsim;
+
+const char* const kPrograms[] = {"/usr/sbin/munged", "/usr/sbin/slurmctld",
+                                 "/usr/sbin/slurmd", "/usr/bin/sbatch",
+                                 "/usr/bin/squeue"};
+
+/// A program started in the background, its output in `log`.
+pid_t Start(const std::vector<std::string>& args, const fs::path& log) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) {
+      ::dup2(fd, 1);
+      ::dup2(fd, 2);
+    }
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+/// stdout of a program run to its end.
+std::string Capture(const std::vector<std::string>& args,
+                    const fs::path& scratch) {
+  pid_t pid = Start(args, scratch / "capture.txt");
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return zol::testing::Slurp(scratch / "capture.txt");
+}
+
+int FreePort() {
+  int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t n = sizeof a;
+  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+  int port = ntohs(a.sin_port);
+  ::close(s);
+  return port;
+}
+
+class SlurmArray : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* p : kPrograms)
+      if (::access(p, X_OK) != 0) GTEST_SKIP() << p << " is not installed";
+    if (::geteuid() != 0) GTEST_SKIP() << "slurmd runs as root only";
+    m_dir =
+        fs::temp_directory_path() / ("zol-slurm-" + std::to_string(::getpid()));
+    fs::remove_all(m_dir);
+    fs::create_directories(m_dir / "state");
+    fs::create_directories(m_dir / "spool");
+    ::chmod(m_dir.c_str(), 0755);
+    {
+      std::ofstream key(m_dir / "munge.key", std::ios::binary);
+      std::random_device rd;
+      for (int i = 0; i < 1024; ++i) key.put(static_cast<char>(rd()));
+    }
+    ::chmod((m_dir / "munge.key").c_str(), 0600);
+    const std::string socket = (m_dir / "munge.socket").string();
+    m_daemons.push_back(Start(
+        {"/usr/sbin/munged", "-F", "-f",
+         "--key-file=" + (m_dir / "munge.key").string(), "--socket=" + socket,
+         "--pid-file=" + (m_dir / "munged.pid").string(),
+         "--log-file=" + (m_dir / "munged.log").string(),
+         "--seed-file=" + (m_dir / "munged.seed").string()},
+        m_dir / "munged.out"));
+    for (int i = 0; i < 200 && !fs::exists(socket); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    ASSERT_TRUE(fs::exists(socket))
+        << zol::testing::Slurp(m_dir / "munged.out");
+
+    char host[256] = "";
+    ::gethostname(host, sizeof host - 1);
+    std::string node(host);
+    node = node.substr(0, node.find('.'));
+    const std::string d = m_dir.string();
+    std::ofstream conf(m_dir / "slurm.conf");
+    conf << "ClusterName=zoltest\n"
+         << "SlurmctldHost=" << node << "(127.0.0.1)\n"
+         << "AuthType=auth/munge\nAuthInfo=socket=" << socket << "\n"
+         << "CryptoType=crypto/munge\nSlurmUser=root\nSlurmdUser=root\n"
+         << "SlurmctldPort=" << FreePort() << "\nSlurmdPort=" << FreePort()
+         << "\nStateSaveLocation=" << d << "/state\nSlurmdSpoolDir=" << d
+         << "/spool\nSlurmctldPidFile=" << d
+         << "/slurmctld.pid\nSlurmdPidFile=" << d
+         << "/slurmd.pid\nSlurmctldLogFile=" << d
+         << "/slurmctld.log\nSlurmdLogFile=" << d << "/slurmd.log\n"
+         << "ProctrackType=proctrack/linuxproc\nTaskPlugin=task/none\n"
+         << "SchedulerType=sched/builtin\nSelectType=select/cons_tres\n"
+         << "SelectTypeParameters=CR_CPU\nReturnToService=2\nMpiDefault=none\n"
+         << "JobCompType=jobcomp/none\nJobAcctGatherType=jobacct_gather/none\n"
+         << "AccountingStorageType=accounting_storage/none\n"
+         << "NodeName=" << node << " NodeAddr=127.0.0.1 CPUs=4 State=UNKNOWN\n"
+         << "PartitionName=zoltest Nodes=" << node
+         << " Default=YES MaxTime=INFINITE State=UP\n";
+    conf.close();
+    ::setenv("SLURM_CONF", (m_dir / "slurm.conf").c_str(), 1);
+    m_daemons.push_back(Start({"/usr/sbin/slurmctld", "-D", "-i", "-f",
+                               (m_dir / "slurm.conf").string()},
+                              m_dir / "slurmctld.out"));
+    m_daemons.push_back(
+        Start({"/usr/sbin/slurmd", "-D", "-f", (m_dir / "slurm.conf").string()},
+              m_dir / "slurmd.out"));
+    // The node is up once the controller lists it idle.
+    bool idle = false;
+    for (int i = 0; i < 120 && !idle; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      idle =
+          Capture({"/usr/bin/sinfo", "-h", "-o", "%t"}, m_dir).find("idle") !=
+          std::string::npos;
+    }
+    ASSERT_TRUE(idle) << zol::testing::Slurp(m_dir / "slurmctld.out")
+                      << zol::testing::Slurp(m_dir / "slurmd.out");
+  }
+
+  void TearDown() override {
+    for (auto it = m_daemons.rbegin(); it != m_daemons.rend(); ++it) {
+      ::kill(*it, SIGTERM);
+      int status = 0;
+      bool gone = false;
+      for (int i = 0; i < 100 && !gone; ++i) {
+        gone = ::waitpid(*it, &status, WNOHANG) == *it;
+        if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      if (!gone) {
+        ::kill(*it, SIGKILL);
+        ::waitpid(*it, &status, 0);
+      }
+    }
+    ::unsetenv("SLURM_CONF");
+    if (!m_dir.empty() && !HasFailure()) fs::remove_all(m_dir);
+  }
+
+  fs::path m_dir;
+  std::vector<pid_t> m_daemons;
+};
+
+TEST_F(SlurmArray, FourShardsMergeIntoWhatOneProcessWrites) {
+  const std::string diagram =
+      (fs::path(ZOL_SOURCE_DIR) / "examples/known-error-rate.yaml").string();
+  Outcome one = RunZolsim(
+      {"run", diagram, "--jobs", "1", "--out", (m_dir / "one").string()},
+      m_dir);
+  ASSERT_EQ(one.status, 0) << one.err;
+
+  Outcome submitted = RunZolsim({"slurm", diagram, "--shards", "4", "--out",
+                                 (m_dir / "array").string(), "--submit"},
+                                m_dir);
+  ASSERT_EQ(submitted.status, 0) << submitted.err;
+  const size_t at = submitted.out.find("merge: job ");
+  ASSERT_NE(at, std::string::npos) << submitted.out;
+  const std::string mergeJob =
+      submitted.out.substr(at + 11, submitted.out.find('\n', at) - at - 11);
+
+  // Bounded: the shards and the merge take a few seconds.
+  bool queued = true;
+  for (int i = 0; i < 240 && queued; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    queued = !Capture({"/usr/bin/squeue", "-h", "-j", mergeJob}, m_dir).empty();
+  }
+  ASSERT_FALSE(queued) << "the merge job did not finish in a minute";
+
+  const fs::path results = m_dir / "array/results";
+  auto want = FolderFiles(m_dir / "one"), have = FolderFiles(results);
+  ASSERT_FALSE(have.empty())
+      << zol::testing::Slurp(m_dir / "array/slurm/merge.log");
+  EXPECT_EQ(have.size(), want.size());
+  for (const auto& [name, bytes] : want)
+    EXPECT_TRUE(have.count(name) && have[name] == bytes) << name;
+  for (int i = 0; i < 4; ++i)
+    EXPECT_TRUE(fs::exists(m_dir / "array/shards" / std::to_string(i) /
+                           "zolsim-shard.json"))
+        << "shard " << i;
+}
+
+}  // namespace
