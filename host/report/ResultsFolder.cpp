@@ -72,14 +72,15 @@ void ResultsFolder::Note(const std::string& path) {
 }
 
 void ResultsFolder::Write(const std::vector<engine::RegisterData>& registers,
-                          const std::vector<ErrorRateSummary>& summaries) {
+                          const std::vector<ErrorRateSummary>& summaries,
+                          bool final) {
   for (const engine::RegisterData& r : registers) {
     const std::string path = m_dir + "/" + engine::RegisterFileName(r.id);
-    WriteFileAtomically(path, engine::RegisterCsv(r));
+    WriteFileAtomically(path, engine::RegisterCsv(r), final);
     Note(path);
   }
   for (const ErrorRateSummary& s : summaries) {
-    const ReportFiles f = WriteErrorRateReport(m_dir, s);
+    const ReportFiles f = WriteErrorRateReport(m_dir, s, final);
     for (const std::string& path : {f.csv, f.json, f.svg}) Note(path);
   }
 }

@@ -4,8 +4,8 @@
 //
 // Checks every file in OUT against REF, the folder of a clean run of the
 // same diagram: a summary table (<ID>.csv), its JSON (<ID>.json) and a
-// register (<ID>.register.csv) must be complete, parse, and hold a prefix
-// of the points of REF, equal to them; the last of them may instead be
+// register (<ID>.register.csv) must be complete, parse, and hold points
+// of REF, each equal to REF's, in REF's order; the last of them may be
 // the point an interrupt ended (stop reason "interrupted" at the swept
 // value REF has there; in a register the named value _INTERRUPTED 1). A plot
 // (<ID>.svg) must be a whole SVG document. A temporary of a run that was killed
@@ -85,22 +85,34 @@ long TemporaryOwner(const std::string& name) {
   return std::stol(rest.substr(0, dash));
 }
 
-/// A summary table: header equal, rows a prefix of REF's.
+/// A summary table: header equal, each row equal to REF's row of the same
+/// point (the columns before "errors" name it), in REF's order; a run
+/// spread over processes may have finished any of the points.
 void CheckSummaryCsv(const fs::path& out, const fs::path& ref) {
   const std::vector<Row> o = ParseCsv(out), r = ParseCsv(ref);
   if (o[0] != r[0]) throw Fault{out.string() + ": header differs"};
+  const size_t key =
+      std::find(o[0].begin(), o[0].end(), "errors") - o[0].begin();
   const size_t stop =
       std::find(o[0].begin(), o[0].end(), "stop_reason") - o[0].begin();
-  if (o.size() > r.size()) throw Fault{out.string() + ": more rows than REF"};
+  size_t at = 1;  // REF's row of the point before
   for (size_t i = 1; i < o.size(); ++i) {
-    if (o[i] == r[i]) continue;
-    const bool last = i + 1 == o.size();
-    if (!(last && stop < o[i].size() && o[i][stop] == "interrupted" &&
-          o[i][0] == r[i][0]))
+    const Row name(o[i].begin(), o[i].begin() + key);
+    while (at < r.size() && Row(r[at].begin(), r[at].begin() + key) != name)
+      ++at;
+    if (at == r.size())
+      throw Fault{out.string() + ": row " + std::to_string(i) +
+                  " is no point of REF, or out of order"};
+    const bool cut =
+        i + 1 == o.size() && stop < o[i].size() && o[i][stop] == "interrupted";
+    if (o[i] != r[at] && !cut)
       throw Fault{out.string() + ": row " + std::to_string(i) + " differs"};
+    ++at;
   }
 }
 
+/// The JSON form: equal outside "points", each point equal to REF's point
+/// of the same swept and outer values, in REF's order.
 void CheckJson(const fs::path& out, const fs::path& ref) {
   nlohmann::json o, r;
   try {
@@ -113,13 +125,20 @@ void CheckJson(const fs::path& out, const fs::path& ref) {
   o.erase("points");
   r.erase("points");
   if (o != r) throw Fault{out.string() + ": document differs outside points"};
-  if (op.size() > rp.size()) throw Fault{out.string() + ": more points"};
+  auto name = [](const nlohmann::json& p) {
+    return nlohmann::json{p["swept_value"], p.value("outer", nlohmann::json())};
+  };
+  size_t at = 0;
   for (size_t i = 0; i < op.size(); ++i) {
-    if (op[i] == rp[i]) continue;
-    const bool last = i + 1 == op.size();
-    if (!(last && op[i]["stop_reason"] == "interrupted" &&
-          op[i]["swept_value"] == rp[i]["swept_value"]))
+    while (at < rp.size() && name(rp[at]) != name(op[i])) ++at;
+    if (at == rp.size())
+      throw Fault{out.string() + ": point " + std::to_string(i) +
+                  " is no point of REF, or out of order"};
+    const bool cut =
+        i + 1 == op.size() && op[i]["stop_reason"] == "interrupted";
+    if (op[i] != rp[at] && !cut)
       throw Fault{out.string() + ": point " + std::to_string(i) + " differs"};
+    ++at;
   }
 }
 

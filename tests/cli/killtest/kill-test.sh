@@ -87,7 +87,8 @@ for ((trial = 1; trial <= trials; ++trial)); do
         # before it set up its handler, as a killed run.
         if ((handled)); then dead=(); else dead+=($pid); fi ;;
       INT2:130) dead+=($pid) ;;
-      *) fail "trial $trial ($how): exit status $rc: $(cat "$work/err")" ;;
+      *) fail "trial $trial ($how): exit status $rc: $(cat "$work/err")" \
+        "$(tail -3 "$work/text")" ;;
     esac
   fi
   if [[ $how == KILL && $fresh == 1 ]]; then
