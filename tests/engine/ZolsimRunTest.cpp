@@ -377,6 +377,29 @@ INSTANTIATE_TEST_SUITE_P(Cli, ZolsimSignal,
                            return std::string(info.param.name);
                          });
 
+TEST_F(ZolsimRun, MeterFileWithoutAFreeArchiveNameFailsTheRun) {
+  // Safe archive and replace keeps Data.Old(1).txt ... Data.Old(999).txt;
+  // with all of them there the old file must stay, nothing be left behind,
+  // and the run fail rather than end well without its file.
+  const fs::path data = m_dir / "Data.txt";
+  std::ofstream(data) << "old\n";
+  for (int n = 1; n <= 999; ++n)
+    std::ofstream(m_dir / ("Data.Old(" + std::to_string(n) + ").txt")) << n;
+  std::string d = Write("ber.yaml", Replace(kBerDiagram, "TXTOUT: 1",
+                                            "TXTOUT: 1, EXISTS: 2, OUTFL: '\"" +
+                                                data.string() + "\"'"));
+  Outcome o = Zolsim("run " + d + " --jobs 1");
+  EXPECT_EQ(o.status, 1) << o.err;
+  EXPECT_NE(o.err.find("BER1: Error closing output file: Could not generate "
+                       "a temporary file name for '" +
+                       data.string() + "'."),
+            std::string::npos)
+      << o.err;
+  EXPECT_EQ(Slurp(data), "old\n");
+  for (const auto& entry : fs::directory_iterator(m_dir))
+    EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+}
+
 TEST_F(ZolsimRun, SourceThatNeverPutsOutEndsWithAnError) {
   // No symbol ever leaves a pulse source of zero-length pulses, so the stop
   // time is never reached; the run must end rather than hang.
