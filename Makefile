@@ -8,10 +8,11 @@ JOBS ?= $(shell nproc)
 PACKAGES := g++ cmake ninja-build pkg-config \
 	libgtest-dev libgmock-dev libbenchmark-dev \
 	libyaml-cpp-dev libfftw3-dev libcli11-dev nlohmann-json3-dev octave \
-	slurmctld slurmd slurm-client munge
+	slurmctld slurmd slurm-client munge \
+	libcpp-httplib-dev chromium nodejs
 FUZZ_PACKAGES := clang
 
-.PHONY: all deps build test demo bench fuzz clean
+.PHONY: all deps build browser-deps test demo bench fuzz clean
 
 all: build
 
@@ -24,7 +25,15 @@ $(BUILD_DIR)/build.ninja: | deps
 build: deps $(BUILD_DIR)/build.ninja
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-test: build
+# playwright-core for the browser tests, from the lock file.
+# npm comes with some builds of nodejs; Debian's is a package of its own.
+browser-deps: deps
+	@command -v npm >/dev/null || scripts/install-packages npm
+	@mkdir -p $(BUILD_DIR)/browser
+	@cp tests/browser/package.json tests/browser/package-lock.json $(BUILD_DIR)/browser/
+	cd $(BUILD_DIR)/browser && npm ci --no-audit --no-fund --loglevel=error
+
+test: build browser-deps
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 DEMO_OUT ?= $(BUILD_DIR)/demo
@@ -33,7 +42,7 @@ DEMO_OUT ?= $(BUILD_DIR)/demo
 demo: build
 	$(BUILD_DIR)/bin/zolsim blocks
 	@echo
-	$(BUILD_DIR)/bin/zolsim run examples/known-error-rate.yaml --out $(DEMO_OUT)
+	$(BUILD_DIR)/bin/zolsim run examples/bpsk-awgn.yaml --out $(DEMO_OUT)
 	@echo
 	@echo "summary table: $(DEMO_OUT)/BER1.csv (and .json); plot: $(DEMO_OUT)/BER1.svg"
 

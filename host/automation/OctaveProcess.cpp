@@ -249,7 +249,14 @@ bool OctaveProcess::WaitReady(int fd, short events) {
       // end after it.
       return true;
     }
-    if (r < 0 && errno != EINTR) {
+    if (r < 0 && errno == EINTR) {
+      // Only a signal with a handler breaks the wait: the host's interrupt
+      // (Ctrl-C). It stops the command, and Octave with it.
+      StopAfterDeadline();
+      m_failure = "Octave was interrupted";
+      return false;
+    }
+    if (r < 0) {
       ReapStopped();
       return false;
     }

@@ -90,6 +90,8 @@ std::vector<report::ErrorRateSummary> MeterSummaries(
     s.meterId = reg.id;
     s.kind = *kind;
     s.seeds = UpstreamSeeds(d, connections, reg.id);
+    for (const auto& [meter, curve] : d.references)
+      if (meter == reg.id) s.reference = report::FindReferenceCurve(curve);
     for (const auto& set : reg.sets) {
       // The meter's own sweep is the innermost one; the others are the
       // point's outer values.

@@ -13,6 +13,8 @@
 #include "cli/ScaleOutOptions.h"
 #include "report/ErrorRateReport.h"
 #include "report/ResultsFolder.h"
+#include "rf/RfBudget.h"
+#include "rf/RfBudgetTable.h"
 
 namespace zol::cli {
 namespace {
@@ -21,6 +23,7 @@ struct RunArgs {
   std::string diagram, out, project;
   std::vector<std::string> sets;
   uint64_t maxPasses = 0;
+  int32_t rfMode = 0;
   parallel::ScaleOutRequest scaleOut;
 };
 
@@ -84,6 +87,24 @@ int RunDiagram(const RunArgs& a) {
   if (int rc =
           ApplyScaleOut(a.scaleOut, a.diagram, a.sets, a.out, *l.diagram, o))
     return rc;
+  // RF budget mode: the analysis runs after each propagation and answers
+  // the blocks' signal power questions; it lives in this process.
+  rf::RfBudget budget;
+  if (a.rfMode != 0) {
+    const parallel::ScaleOutRequest& so = a.scaleOut;
+    if (so.jobs > 1 || !so.points.empty() || !so.mergeShards.empty()) {
+      std::fprintf(stderr,
+                   "zolsim: --rf-mode runs in one process; it cannot be "
+                   "combined with --jobs, --points or merged shards\n");
+      return kExitUsage;
+    }
+    o.distribute = nullptr;
+    o.rfMode = a.rfMode;
+    o.rfBudget = &budget;
+    o.onPropagated = [&](const std::vector<engine::RfBlockView>& blocks) {
+      budget.Analyse(blocks);
+    };
+  }
   bool progress = isatty(STDERR_FILENO);
   bool progressShown = false;
   auto clearProgress = [&] {
@@ -140,8 +161,18 @@ int RunDiagram(const RunArgs& a) {
       sim.GetDiagram(), sim.Registers(), lists, r.interruptedPoint);
   for (const auto& s : meters)
     std::printf("\n%s", report::FormatTextTable(s).c_str());
+  if (a.rfMode != 0)
+    std::printf("\nRF budget\n%s", rf::BudgetTable(budget.Rows()).c_str());
   std::fflush(stdout);
   int status = ExitCodeOf(r);
+  if (out && a.rfMode != 0) {
+    try {
+      out->Note(rf::WriteBudgetCsv(out->Path(), budget.Rows()));
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "zolsim: %s\n", e.what());
+      status = kExitFailed;
+    }
+  }
   if (out) {
     // Each file written is named on stderr, after the tables on stdout.
     std::string error;
@@ -198,6 +229,11 @@ CommandRegistrar s_run{
        app.add_option(
            "--max-passes", a->maxPasses,
            "End each sweep point after this many passes (0: no limit)");
+       app.add_option("--rf-mode", a->rfMode,
+                      "RF budget mode: 0 time-domain only, 1 RF budget, 2 RF "
+                      "budget with components; the budget table follows the "
+                      "meters' and goes to DIR/rf-budget.csv")
+           ->check(CLI::Range(0, 2));
        AddScaleOutOptions(app, a->scaleOut);
        return std::function<int()>([a] { return RunDiagram(*a); });
      }}};

@@ -72,6 +72,9 @@ struct Diagram {
   /// The file name as given (used in messages); "" for diagrams in code.
   std::string file;
   std::string description;
+  /// Meter ID -> name of the reference curve its summary shows
+  /// (report/ReferenceCurve.h).
+  std::vector<std::pair<std::string, std::string>> references;
   std::vector<NamedText> options;
   std::vector<NamedText> variables;
   std::vector<Sweep> sweeps;

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "diagram/Diagram.h"
+#include "report/ReferenceCurve.h"
 #include "engine/Expression.h"
 #include "factory/ele_fact/ElementFactory.h"
 #include "plugin/RecordView.h"
@@ -119,10 +120,25 @@ class Reader {
                "format 1)");
       } else if (key.value == "description") {
         d.description = Scalar(value, "description");
+      } else if (key.value == "reference") {
+        ReadReferences(value, d);
       } else {
         Fail(key.pos, "unknown metadata '" + key.value +
-                          "' (expected format or description)");
+                          "' (expected format, description or reference)");
       }
+    }
+  }
+
+  /// reference: {METER: CURVE, ...}
+  void ReadReferences(const YamlNode& n, Diagram& d) {
+    if (!n.IsMap())
+      Fail(n.pos, "reference must be a mapping of meter IDs to curve names");
+    for (const auto& [key, value] : n.entries) {
+      const std::string curve = Scalar(value, "reference");
+      if (!report::FindReferenceCurve(curve))
+        Fail(value.pos, "unknown reference curve '" + curve + "' (known: " +
+                            report::ReferenceCurveNames() + ")");
+      d.references.emplace_back(key.value, curve);
     }
   }
 

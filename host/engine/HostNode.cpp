@@ -132,9 +132,16 @@ HRESULT HostNode::LookupOwnProperty(const char* name, const double** values,
   return S_OK;
 }
 
-HRESULT HostNode::GetAlias(IKSysNodeAlias** alias) {
-  if (alias) *alias = nullptr;
-  return E_NOTIMPL;
+HRESULT HostNode::GetAlias(IKSysNodeAlias** out) {
+  if (!out) return E_POINTER;
+  *out = &alias;  // no reference added
+  return S_OK;
+}
+
+HRESULT HostNodeAlias::GetAliasId(int32_t* id) {
+  if (!id) return E_POINTER;
+  *id = m_node.ConnectionId();
+  return *id >= 0 ? S_OK : E_FAIL;
 }
 
 void HostNode::Deliver(const double* samples, size_t count) {

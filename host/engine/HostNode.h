@@ -71,6 +71,21 @@ class HostOutputPort final : public IKSysOutputPort, RunOwned {
   HostNode& m_node;
 };
 
+/// The alias of a node for the RF budget: the id of its connection.
+class HostNodeAlias final : public IKSysNodeAlias, RunOwned {
+ public:
+  explicit HostNodeAlias(HostNode& node) : m_node(node) {}
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    return AnswerQuery(static_cast<IKSysNodeAlias*>(this), iid,
+                       IID_IKSysNodeAlias, out);
+  }
+  ZOL_RUN_OWNED_REFS
+  HRESULT GetAliasId(int32_t* id) override;
+
+ private:
+  HostNode& m_node;
+};
+
 /// The data node of one node of one block, and its port.
 class HostNode final : public IKSysDataNode, RunOwned {
  public:
@@ -141,6 +156,12 @@ class HostNode final : public IKSysDataNode, RunOwned {
   bool overflowReported = false;
   /// Input fed by a block that runs later in a pass (a feedback loop).
   bool loopClosing = false;
+  /// The connection's id (on the output that feeds it); -1 unconnected.
+  int32_t connectionId = -1;
+  int32_t ConnectionId() const {
+    return IsInput() ? (source ? source->connectionId : -1) : connectionId;
+  }
+  HostNodeAlias alias{*this};
   HostInputPort inPort{*this};
   HostOutputPort outPort{*this};
 };

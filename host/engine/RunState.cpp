@@ -70,6 +70,7 @@ RunResult RunState::Execute(bool passes) {
     ComputePassOrder();  // blocks may have declared themselves loop-free
     ClearPropertyLists();
     Propagate("set-up");
+    AfterPropagation();
     if (passes) {
       for (size_t i : m_order) {
         HostBlock& b = *m_blocks[i];
@@ -131,6 +132,7 @@ bool RunState::RunSweepPoint(int point) {
   }
   ClearPropertyLists();
   Propagate("parameter initialisation");
+  AfterPropagation();
   SetPointStopTime();
   return RunPasses();
 }

@@ -155,6 +155,8 @@ class RunState final : public IKSysSimulator, RunOwned {
   void ClearPropertyLists();
   void Propagate(const char* phase);
   std::vector<ConnectionProperties> ConnectionLists() const;
+  /// Hands the blocks to RunOptions::onPropagated (an RF analysis).
+  void AfterPropagation();
 
   // Passes (RunStatePasses.cpp).
   void ComputePassOrder();
@@ -219,6 +221,7 @@ class RunState final : public IKSysSimulator, RunOwned {
   std::optional<SweepAxis> m_declaring;
   int m_point = 0;
   int m_points = 1;
+  int32_t m_connectionCount = 0;
 
   // Pass state.
   bool m_inPasses = false;

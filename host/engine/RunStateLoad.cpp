@@ -108,6 +108,7 @@ void RunState::CreateBlocks() {
     HostNode& out = *m_blocks[c.fromBlock]->nodes[c.fromIndex];
     HostNode& in = *m_blocks[c.toBlock]->nodes[c.toIndex];
     in.source = &out;
+    if (out.sinks.empty()) out.connectionId = m_connectionCount++;
     out.sinks.push_back(&in);
   }
 }

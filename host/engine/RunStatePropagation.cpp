@@ -98,4 +98,24 @@ std::vector<ConnectionProperties> RunState::ConnectionLists() const {
   return out;
 }
 
+void RunState::AfterPropagation() {
+  if (!m_options.onPropagated) return;
+  std::vector<RfBlockView> views;
+  for (const auto& b : m_blocks) {
+    RfBlockView v;
+    v.id = b->id;
+    v.model = b->model;
+    v.simModel = b->simModel;
+    for (const auto& n : b->nodes)
+      v.nodes.push_back({n->index, n->ioIndex, n->IsInput(), n->dataType,
+                         n->ConnectionId(), n->name});
+    views.push_back(std::move(v));
+  }
+  try {
+    m_options.onPropagated(views);
+  } catch (const std::exception& e) {
+    Fail(RunStatus::Failed, e.what());
+  }
+}
+
 }  // namespace zol::engine

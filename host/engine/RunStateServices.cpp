@@ -19,7 +19,11 @@ HRESULT RunState::QueryInterface(REFIID iid, void** out) {
     AddRef();
     return S_OK;
   }
-  // No RF budget service: this host runs time-domain simulations only.
+  if (iid == IID_IKSysRFBudgetService && m_options.rfBudget) {
+    *out = m_options.rfBudget;
+    m_options.rfBudget->AddRef();
+    return S_OK;
+  }
   *out = nullptr;
   return E_NOINTERFACE;
 }
@@ -163,7 +167,7 @@ HRESULT RunState::GetPropagationMode(int32_t* mode) {
 
 HRESULT RunState::GetRFMode(int32_t* mode) {
   if (!mode) return E_POINTER;
-  *mode = 0;  // time-domain simulation
+  *mode = m_options.rfMode;
   return S_OK;
 }
 
@@ -173,9 +177,11 @@ HRESULT RunState::SetStopTime(double t) {
   return S_OK;
 }
 
-HRESULT RunState::GetAnalysisFrequency(void*, double* f) {
-  if (f) *f = 0.0;
-  return E_NOTIMPL;
+HRESULT RunState::GetAnalysisFrequency(void* handle, double* f) {
+  // An RF analysis point is handed out as the address of its frequency.
+  if (!f) return E_POINTER;
+  *f = handle ? *static_cast<const double*>(handle) : 0.0;
+  return handle ? S_OK : E_INVALIDARG;
 }
 
 void RunState::AddMessage(const std::string& block, bool warning,

@@ -73,6 +73,8 @@
 #include <vector>
 
 #include "diagram/Diagram.h"
+#include "zol/IKSysRFBudget.h"
+#include "zol/IKSysSimModel.h"
 
 namespace zol::engine {
 
@@ -121,6 +123,26 @@ struct PointEnd {
 struct DistributedRun;
 struct PointRecord;
 
+/// One block as an RF analysis sees it after propagation: its model (for
+/// IKElectModel and IKSysRFBlock), its IKSysSimModel (which names the block
+/// in RF port identifiers) and its nodes with the connection each is on.
+struct RfBlockView {
+  std::string id;
+  IUnknown* model = nullptr;
+  IKSysSimModel* simModel = nullptr;
+  struct Node {
+    int32_t index = 0;    // among the block's nodes
+    int32_t ioIndex = 0;  // among its inputs or its outputs
+    bool input = false;
+    int32_t dataType = 0;
+    /// The connection (the alias id its data nodes answer); -1 when the
+    /// node is not connected.
+    int32_t connection = -1;
+    std::string name;
+  };
+  std::vector<Node> nodes;
+};
+
 struct RunOptions {
   /// NAME=EXPR replacements: a diagram variable or system option.
   std::vector<std::pair<std::string, std::string>> overrides;
@@ -153,6 +175,15 @@ struct RunOptions {
   /// in the registers; for the interrupted point once more after Cleanup.
   /// An exception thrown here fails the run with its message.
   std::function<void(const PointRecord&)> onPointDone;
+  /// The RF analysis mode blocks are told (IKSysSimulator::GetRFMode): 0
+  /// time-domain simulation, 1 RF budget.
+  int32_t rfMode = 0;
+  /// The RF budget results the simulator answers (IKSysRFBudgetService);
+  /// null: none.
+  IKSysRFBudgetService* rfBudget = nullptr;
+  /// Called after the propagation of set-up and of each sweep point, with
+  /// every block; an exception thrown here fails the run with its message.
+  std::function<void(const std::vector<RfBlockView>&)> onPropagated;
 
   /// Whether to run sweep point `point` of `points` (unset: every one);
   /// a point left out gets no InitParameters and no passes.

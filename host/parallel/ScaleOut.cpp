@@ -93,7 +93,7 @@ DistributedRun RunPool(const PoolPlan& plan, const diagram::Diagram& d,
     out.result.status = RunStatus::Failed;
     out.result.error = "no result for" + notRun.substr(1);
   }
-  if (plan.shard) {
+  if (plan.shard && out.result.status != RunStatus::DiagramError) {
     ShardManifest m = plan.manifest;
     m.points = po.records.points;
     for (const auto& [k, p] : po.records.done) m.finished.push_back(k);

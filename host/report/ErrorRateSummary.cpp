@@ -131,7 +131,8 @@ std::string FormatCsv(const ErrorRateSummary& summary) {
   for (const std::string& name : outer) out += CsvField(name) + ',';
   out += (summary.sweptVariable.empty() ? std::string("swept_value")
                                         : CsvField(summary.sweptVariable)) +
-         ",errors,samples,rate,upper_bound,ci_low,ci_high,stop_reason\n";
+         ",errors,samples,rate,upper_bound,ci_low,ci_high,stop_reason" +
+         (summary.reference ? ",theory\n" : "\n");
   for (const ErrorRatePoint& point : summary.points) {
     for (const std::string& name : outer) {
       const std::optional<double> value = OuterValue(point, name);
@@ -148,7 +149,10 @@ std::string FormatCsv(const ErrorRateSummary& summary) {
     else
       out += ShortestNumber(point.rate) + ",," + ShortestNumber(point.ciLow) +
              ',' + ShortestNumber(point.ciHigh);
-    out += ',' + CsvField(point.stopReason) + '\n';
+    out += ',' + CsvField(point.stopReason);
+    if (summary.reference)
+      out += ',' + ShortestNumber(summary.reference->rate(point.sweptValue));
+    out += '\n';
   }
   return out;
 }
@@ -176,6 +180,8 @@ std::string FormatJson(const ErrorRateSummary& summary) {
     entry["ci_low"] = point.HasSamples() ? json(point.ciLow) : json(nullptr);
     entry["ci_high"] = point.HasSamples() ? json(point.ciHigh) : json(nullptr);
     entry["stop_reason"] = point.stopReason;
+    if (summary.reference)
+      entry["theory"] = summary.reference->rate(point.sweptValue);
     points.push_back(std::move(entry));
   }
   json document = {{"meter", summary.meterId},
@@ -190,6 +196,9 @@ std::string FormatJson(const ErrorRateSummary& summary) {
                    {"seeds", std::move(seeds)},
                    {"points", std::move(points)}};
   if (outer.empty()) document.erase("outer_variables");
+  if (summary.reference)
+    document["reference"] = {{"name", summary.reference->name},
+                             {"formula", summary.reference->formula}};
   return document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
@@ -203,7 +212,9 @@ std::string FormatTextTable(const ErrorRateSummary& summary) {
   for (const std::string& name : outer)
     rows.back().push_back(PrintableText(name));
   rows.back().insert(rows.back().end(), {swept, "errors", "samples", "rate",
-                                         "ci_low", "ci_high", "stop reason"});
+                                         "ci_low", "ci_high"});
+  if (summary.reference) rows.back().push_back("theory");
+  rows.back().push_back("stop reason");
   for (const ErrorRatePoint& point : summary.points) {
     std::vector<std::string> row;
     for (const std::string& name : outer) {
@@ -222,11 +233,13 @@ std::string FormatTextTable(const ErrorRateSummary& summary) {
       row.insert(row.end(),
                  {Printf("%.3e", point.rate), Printf("%.3e", point.ciLow),
                   Printf("%.3e", point.ciHigh)});
+    if (summary.reference)
+      row.push_back(Printf("%.3e", summary.reference->rate(point.sweptValue)));
     row.push_back(PrintableText(point.stopReason));
     rows.push_back(std::move(row));
   }
   // Outer values and numbers right-aligned; the stop reason runs on.
-  const size_t aligned = outer.size() + 6;
+  const size_t aligned = outer.size() + 6 + (summary.reference ? 1 : 0);
   std::vector<size_t> width(aligned, 0);
   for (const auto& row : rows)
     for (size_t c = 0; c < aligned; ++c)
@@ -248,6 +261,8 @@ std::string FormatTextTable(const ErrorRateSummary& summary) {
     if (!row[aligned].empty()) line += "  " + row[aligned];
     out += line + '\n';
   }
+  if (summary.reference)
+    out += std::string("theory: ") + summary.reference->formula + '\n';
   if (!summary.seeds.empty()) {
     out += "seeds:";
     for (const SeedUse& use : summary.seeds) {

@@ -55,6 +55,8 @@
 #include <utility>
 #include <vector>
 
+#include "report/ReferenceCurve.h"
+
 namespace zol::report {
 
 /// What a meter counts.
@@ -115,6 +117,10 @@ struct ErrorRateSummary {
   std::string sweptVariable;
   /// Confidence level of every point's interval.
   double confidenceLevel = 0.95;
+  /// A theoretical curve shown beside the points (a "theory" column in
+  /// the table and the CSV, "reference" and per-point "theory" in the
+  /// JSON, a line in the plot); null for none.
+  const ReferenceCurve* reference = nullptr;
   std::vector<SeedUse> seeds;
   std::vector<ErrorRatePoint> points;
 

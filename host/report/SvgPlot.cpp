@@ -440,6 +440,32 @@ std::string RenderErrorRateSvg(const ErrorRateSummary& summary) {
           Num(kRight - kLeft) + "\" height=\"" + Num(kBottom - kTop) +
           "\" fill=\"none\" stroke=\"black\" stroke-width=\"1\"/>\n");
 
+  // The reference curve, sampled finely across the swept range and left
+  // out where it leaves the rate axis.
+  constexpr const char* kReferenceColour = "#cc3311";
+  if (summary.reference && !points.empty()) {
+    const double from = points.front().x, to = points.back().x;
+    constexpr int kSteps = 200;
+    std::vector<std::string> runs(1);
+    for (int i = 0; i <= kSteps; ++i) {
+      const double x = from + (to - from) * i / kSteps;
+      const double rate = summary.reference->rate(x);
+      const double scaled =
+          yAxis.log ? (rate > 0 ? std::log10(rate) : -HUGE_VAL) : rate;
+      if (!(scaled >= yAxis.low && scaled <= yAxis.high)) {
+        if (!runs.back().empty()) runs.emplace_back();
+        continue;
+      }
+      runs.back() += (runs.back().empty() ? "" : " ") + Num(xAxis.Pixel(x)) +
+                     "," + Num(yAxis.PixelOfScaled(scaled));
+    }
+    for (const std::string& run : runs)
+      if (run.find(' ') != std::string::npos)
+        svg.Raw("<polyline class=\"reference\" points=\"" + run +
+                "\" fill=\"none\" stroke=\"" + kReferenceColour +
+                "\" stroke-width=\"1.5\" stroke-dasharray=\"6,4\"/>\n");
+  }
+
   // Data, per series: the measured rates joined in swept order, then bars
   // and markers.
   bool anyUpperBound = false;
@@ -544,10 +570,19 @@ std::string RenderErrorRateSvg(const ErrorRateSummary& summary) {
            "measured rate with its exact " + level +
                " % interval (Clopper\xE2\x80\x93Pearson)");
   if (anyUpperBound) {
-    legendY += 30;
+    legendY += 24;
     DrawUpperBound(svg, kLeft + 10, legendY - 14, keyColour);
     svg.Text(kLeft + 26, legendY + 3, "start",
              "no errors counted: " + level + " % upper bound of the rate");
+  }
+  if (summary.reference) {
+    legendY += 24;
+    svg.Raw("<line x1=\"" + Num(kLeft) + "\" y1=\"" + Num(legendY - 2) +
+            "\" x2=\"" + Num(kLeft + 20) + "\" y2=\"" + Num(legendY - 2) +
+            "\" stroke=\"" + kReferenceColour +
+            "\" stroke-width=\"1.5\" stroke-dasharray=\"6,4\"/>\n");
+    svg.Text(kLeft + 26, legendY + 3, "start",
+             std::string("theory: ") + summary.reference->displayFormula);
   }
   svg.Raw("</svg>\n");
   return svg.Take();

@@ -15,3 +15,19 @@ struct IKCmplxMath : IUnknown {
  protected:
   ~IKCmplxMath() = default;
 };
+
+constexpr GUID IID_IKCmplxMath2 =
+    zol::MakeGuid("{8EFDA0AD-111E-4F47-A491-142EF05519F5}");
+
+/// A second interface a complex-math object may answer; when it does, its
+/// inversion is used instead of slot 3 of IKCmplxMath.
+struct IKCmplxMath2 : IUnknown {
+  virtual HRESULT Reserved3() = 0;
+  virtual HRESULT Reserved4() = 0;
+  virtual HRESULT Reserved5() = 0;
+  /// 6: as IKCmplxMath::InvertMatrix.
+  virtual HRESULT InvertMatrix(std::complex<double>** rows, int32_t n) = 0;
+
+ protected:
+  ~IKCmplxMath2() = default;
+};

@@ -9,7 +9,9 @@
 #include "model/KOutputSysNode.h"
 #include "model/KSystemModelDetail.h"
 #include "model/PropertyNames.h"
+#include "registry/HostBinding.h"
 #include "registry/ZolAssert.h"
+#include "zol/IKCmplxMath.h"
 #include "zol/IKSysElement.h"
 #include "zol/IKSysSimulator.h"
 
@@ -31,39 +33,22 @@ bool RFPropertySet(IKSysDataNode* node, bool own) {
   return hr == 0 && count >= 1 && values && values[0] != 0.0;
 }
 
-/// In-place Gauss-Jordan inversion with partial pivoting; false when
-/// singular.
-bool Invert(ComplexMatrix& m) {
-  const int32_t n = m.Rows();
-  ComplexMatrix inv(n, n);
-  for (int32_t i = 1; i <= n; ++i) inv(i, i) = 1.0;
-  for (int32_t c = 1; c <= n; ++c) {
-    int32_t pivot = c;
-    for (int32_t r = c + 1; r <= n; ++r)
-      if (std::abs(m(r, c)) > std::abs(m(pivot, c))) pivot = r;
-    if (std::abs(m(pivot, c)) < 1e-300) return false;
-    if (pivot != c)
-      for (int32_t k = 1; k <= n; ++k) {
-        std::swap(m(pivot, k), m(c, k));
-        std::swap(inv(pivot, k), inv(c, k));
-      }
-    std::complex<double> d = m(c, c);
-    for (int32_t k = 1; k <= n; ++k) {
-      m(c, k) /= d;
-      inv(c, k) /= d;
-    }
-    for (int32_t r = 1; r <= n; ++r) {
-      if (r == c) continue;
-      std::complex<double> f = m(r, c);
-      if (f == 0.0) continue;
-      for (int32_t k = 1; k <= n; ++k) {
-        m(r, k) -= f * m(c, k);
-        inv(r, k) -= f * inv(c, k);
-      }
-    }
+/// Inverts `m` in place through the host's complex-math object (its second
+/// interface when it answers one); false when there is none or the matrix
+/// is singular.
+bool InvertThroughHost(ComplexMatrix& m) {
+  ZOL_ASSERT_CF(m.Rows() == m.Cols());
+  IUnknown* math = zol::host::GetCmplxMathObj();
+  if (!math) return false;
+  void* q = nullptr;
+  if (math->QueryInterface(IID_IKCmplxMath2, &q) >= 0 && q) {
+    auto* math2 = static_cast<IKCmplxMath2*>(q);
+    const HRESULT hr = math2->InvertMatrix(m.RowTable(), m.Rows());
+    math2->Release();
+    return hr == 0;
   }
-  m = inv;
-  return true;
+  return static_cast<IKCmplxMath*>(math)->InvertMatrix(m.RowTable(),
+                                                       m.Rows()) == 0;
 }
 
 }  // namespace
@@ -400,7 +385,7 @@ bool KSystemModel::GetYMatrics(int32_t nFreqs, const double* frequencies,
       }
       // Y = (2 (I + S)^-1 - I) / Z0 with one reference impedance per port.
       for (int32_t i = 1; i <= n; ++i) s(i, i) += 1.0;
-      if (!Invert(s))
+      if (!InvertThroughHost(s))
         zol::model::Throw("Could not invert the scattering matrix");
       auto y = std::make_unique<ComplexMatrix>(n, n);
       for (int32_t i = 1; i <= n; ++i)

@@ -7,6 +7,8 @@
 
 #include "model/KBaseSysNode.h"
 #include "model/KPropertySet.h"
+#include "model/KRFBudgetUtil.h"
+#include "model/KSystemModel.h"
 #include "model/ModelError.h"
 #include "model/PropertyNames.h"
 #include "registry/ZolAssert.h"
@@ -289,5 +291,17 @@ double PowerToVoltageFactor(std::complex<double> z) {
 bool GetSignalPower(const KBaseSysNode& node, const KPropertySet* set,
                     double& power) {
   if (set) return GetValue(*set, prop::kSPwr, power);
+  // In the RF budget modes the budget's estimate, when it has one.
+  if (const KSystemModel* model = node.Model()) {
+    const uint32_t mode = model->ModelFlags() & zol::model::flag::kRFModeMask;
+    double estimate = 0.0;
+    if ((mode == zol::model::flag::kRFMode1 ||
+         mode == zol::model::flag::kRFModeMask) &&
+        KRFBudgetUtil::EstimateRFBudgetPower(node, estimate) &&
+        estimate != 0.0) {
+      power = estimate;
+      return true;
+    }
+  }
   return node.GetProperty(prop::kSPwr, power);
 }

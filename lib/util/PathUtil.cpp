@@ -358,7 +358,10 @@ int MakeRelative(std::string& path, const std::string& base) {
   size_t remaining = bc.size() - k;
   if (remaining == 0) up = ".";
   for (size_t i = 0; i < remaining; ++i) up += i ? "/.." : "..";
-  path = up + path.substr(pc[k - 1].end);
+  std::string rest = path.substr(pc[k - 1].end);
+  // Only the root shared: it holds its separator, so the rest has none.
+  if (!rest.empty() && !IsSep(rest[0])) rest.insert(0, "/");
+  path = up + rest;
   NormalizePath(path);
   return static_cast<int>(k);
 }

@@ -1,6 +1,7 @@
 //===- BinaryCaptureTest.cpp - BFILE_SNK and BFILE_SRC in real diagrams ---===//
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -197,6 +198,40 @@ TEST_F(BinaryCapture, CountsAreInPlaceWhenTheRunFails) {
   std::vector<Sweep> sweeps = ReadSweeps(m_dir.File("failed.PBF"));
   ASSERT_GE(sweeps.size(), 1u);
   EXPECT_EQ(sweeps[0].samples, std::vector<double>(110, 5.0));
+}
+
+TEST_F(BinaryCapture, InterruptedRunLeavesCompleteFiles) {
+  // An interrupt after pass 5 of an open-ended capture: Cleanup puts the
+  // binary file's counts in place and the text file under its name, each
+  // holding the samples that arrived (4 per pass).
+  std::atomic<int> stop{0};
+  DiagramBuilder b;
+  b.Block("S", "SMPFEED", {{"VAL", "{7}"}});
+  b.Block("B", "BFILE_SNK", {{"FILEN", Quoted("cut")}, {"START", "0"}});
+  b.Block("F", "FILE_SNK",
+          {{"FILEN", Quoted("cut.txt")}, {"WRTOPT", "1"}, {"COLTYP", "{4}"}});
+  b.Connect("S", "Output", "B", "0", kReal);
+  b.Connect("S", "Output", "F", "0", kReal);
+  RunOptions o;
+  o.interrupt = &stop;
+  o.maxPassesPerPoint = 1000000;  // nothing else ends the run
+  o.progressInterval = 0;
+  uint64_t passes = 0;
+  o.onProgress = [&](const Progress& p) {
+    passes = p.passes;
+    if (p.passes == 5) stop = 1;
+  };
+  RunResult r = Simulator(b.Build(), o).Run();
+  EXPECT_EQ(r.status, RunStatus::Interrupted) << r.error;
+  std::vector<Sweep> sweeps = ReadSweeps(m_dir.File("cut.PBF"));
+  ASSERT_EQ(sweeps.size(), 1u);
+  EXPECT_EQ(sweeps[0].samples, std::vector<double>(4 * passes, 7.0));
+  std::string text = test::ReadFile(m_dir.File("cut.txt"));
+  size_t rows = 0;
+  for (size_t at = text.find("\n7\n"); at != std::string::npos;
+       at = text.find("\n7\n", at + 1))
+    ++rows;
+  EXPECT_EQ(rows, 4 * passes) << text;
 }
 
 TEST_F(BinaryCapture, FileNameRulesAndErrors) {

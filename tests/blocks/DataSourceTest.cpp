@@ -311,12 +311,16 @@ TEST_F(DataSource, DataFileHeaderFillsEmptyParameters) {
   }
 }
 
-TEST_F(DataSource, DataFileTimingMessages) {
+TEST_F(DataSource, DataFileMessages) {
   test::TempDir dir;
   const std::string plain = dir.File("plain.txt");
   test::WriteFile(plain, "v\n1\n2\n");
   const std::string twoColumns = dir.File("two.txt");
   test::WriteFile(twoColumns, "SMPSYM = 1\na b\n1 2\n");
+  const std::string empty = dir.File("empty.txt");
+  test::WriteFile(empty, "SMPSYM = 1\n! no values\n");
+  const std::string phase = dir.File("phase.txt");
+  test::WriteFile(phase, "SMPSYM = 1\np(PHS)\n1\n2\n");
   struct Case {
     const char* type;
     Params params;
@@ -339,6 +343,14 @@ TEST_F(DataSource, DataFileTimingMessages) {
        {{"COL", "3"}},
        twoColumns,
        "COL must be >=1 and <= number of columns(=2)."},
+      {"SRC_R", {}, empty, "VAL must not be empty"},
+      {"SRC_C", {}, empty, "Data file must contain at least one column."},
+      // A phase column needs its magnitude beside it.
+      {"SRC_C",
+       {},
+       phase,
+       "Could not obtain complex values: Column 1 is phase, column 2 must be "
+       "mag"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

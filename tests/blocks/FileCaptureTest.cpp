@@ -279,6 +279,42 @@ TEST_F(FileCapture, WindowLongerThanTheStopTimeCompletes) {
   EXPECT_EQ(ReadBack(m_dir.File("out.txt")).FirstBlock().RowCount(), 20);
 }
 
+TEST_F(FileCapture, SignalFileOfARunThatEndsFirstHoldsItsSpectrum) {
+  // No stop time: --max-passes ends the run after 2 passes of 4 samples,
+  // inside the open window; the file holds the spectrum of those 8 (7
+  // lines for a complex signal).
+  DiagramBuilder b;
+  b.Block("S", "SMPFEED", {{"VAL", "{1, 0, 0, 1}"}});
+  b.Block("F", "FILE_SNK",
+          {{"FILEN", Quoted("sig.txt")},
+           {"WRTOPT", "1"},
+           {"FORMAT", "2"},
+           {"COLTYP", "{8,7}"},
+           {"COLUNITS", "{21,19}"}});
+  b.Connect("S", "Output", "F", "0", kComplex);
+  RunOptions o;
+  o.maxPassesPerPoint = 2;
+  RunResult r = Simulator(b.Build(), o).Run();
+  ASSERT_EQ(r.status, RunStatus::Ok) << r.error;
+  KDataFileInfo info = ReadBack(m_dir.File("sig.txt"));
+  EXPECT_EQ(info.CurrentBlock().RowCount(), 7);
+  EXPECT_NE(test::ReadFile(m_dir.File("sig.txt")).find("SPECTRUM=DOUBLE_SIDED"),
+            std::string::npos);
+}
+
+TEST_F(FileCapture, WindowNeverReachedLeavesTheOldFile) {
+  // The window starts after the stop time (10 samples): no row, no file.
+  test::WriteFile(m_dir.File("out.txt"), "good\n");
+  RunResult r =
+      Capture("FILE_SNK", {{"START", "20"}, {"TIMETYP", "1"}}, "{1}", kReal);
+  ASSERT_EQ(r.status, RunStatus::Ok) << r.error;
+  EXPECT_EQ(Reported(r, "F", true),
+            std::vector<std::string>{
+                "No sample reached the capture window; no file was written."});
+  EXPECT_EQ(test::ReadFile(m_dir.File("out.txt")), "good\n");
+  EXPECT_FALSE(std::filesystem::exists(m_dir.File("out.Old.txt")));
+}
+
 TEST_F(FileCapture, EverySweepPointKeepsItsCapture) {
   // An older Data file is archived once; each point's window is a block.
   test::WriteFile(m_dir.File("out.txt"), "old\n");

@@ -12,6 +12,8 @@
 
 #include "SampleProbe.h"
 #include "engine/Simulator.h"
+#include "factory/ele_fact/ElementFactory.h"
+#include "model/KSystemModel.h"
 
 namespace zol::engine {
 namespace {
@@ -134,6 +136,21 @@ TEST_F(PropertyViewer, SamplesPassUnchanged) {
     for (size_t i = 0; i < got.size(); ++i)
       EXPECT_EQ(got[i], values[i % values.size()]) << i;
   }
+}
+
+TEST(PropertyViewerRF, IsTransparentForTheRFAnalyses) {
+  test::LoadBlockLibrary();
+  IKElementRecord* record = factory::FindRecord(L"PROPVIEW");
+  ASSERT_NE(record, nullptr);
+  void* object = nullptr;
+  ASSERT_EQ(record->CreateInstance(nullptr, IID_IKElectModel, &object), S_OK);
+  auto* model = static_cast<KSystemModel*>(static_cast<IKElectModel*>(object));
+  model->AddRef();
+  EXPECT_TRUE(model->ModelFlags() & zol::model::flag::kRFTransparent);
+  int32_t kind = -1;
+  EXPECT_EQ(model->GetRFIKind(&kind), S_OK);
+  EXPECT_EQ(kind, 3);  // a transparent block
+  model->Release();
 }
 
 }  // namespace

@@ -455,4 +455,23 @@ TEST_F(ZolsimRun, CheckPrintsEachConnectionsLists) {
   EXPECT_EQ(o.out.find("SWPVAR"), std::string::npos);
 }
 
+TEST_F(ZolsimRun, TextWindowOfRunAndCheckShowsTheViewersListing) {
+  std::string d = Write("d.yaml", R"(options: {_DRATE: 1e6, STOP_TIME: 1e-4}
+blocks:
+  - {id: A1, type: RND_D, params: {M: 2, RSEED: 3}}
+  - {id: T, type: PROPVIEW, params: {FWDPROP: '"_TSTEP"'}}
+connections:
+  - [A1, Random Digital Values, T, Input Signal]
+)");
+  const std::string listing =
+      "T: Forward properties, Startup, pass 0\nFilter = _TSTEP\n"
+      "\t_TSTEP\t1.0e-6\n\n";
+  for (const char* command : {"check ", "run "}) {
+    SCOPED_TRACE(command);
+    Outcome o = Zolsim(command + d);
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out.rfind(listing, 0), 0u) << o.out;
+  }
+}
+
 }  // namespace

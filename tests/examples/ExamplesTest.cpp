@@ -12,11 +12,16 @@
 //   # expect: METER interval-contains 1/2    confidence interval holds it
 //   # expect: METER stop enough errors; trial limit      stop reasons
 //   # expect: METER warns TEXT               stderr has "METER: TEXT"
+//   # expect: BLOCK prints WORDS             the text window has the line
+//                                            in a listing of BLOCK
 //
 // One value per sweep point of the meter's summary table (METER.csv), or a
-// single value for every point; stop reasons are separated by ';'. Each
-// command must run with exit status 0 and give what its comment claims, and
-// the same command must give the same files byte for byte on every run.
+// single value for every point; stop reasons are separated by ';'. A
+// listing in the text window begins with a line "BLOCK: ..." and ends at a
+// blank line; "prints" compares a line's words (the heading's after
+// "BLOCK:"). Each command must run with exit status 0 and give what its
+// comment claims, and the same command must give the same files and text
+// byte for byte on every run.
 //
 //===----------------------------------------------------------------------===//
 #include <gtest/gtest.h>
@@ -26,6 +31,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -203,6 +209,27 @@ std::vector<std::string> Phrases(const std::vector<std::string>& values) {
   return phrases;
 }
 
+/// Whether a listing of `block` in `text` has a line of exactly `words`.
+bool Prints(const std::string& text, const std::string& block,
+            const std::vector<std::string>& words) {
+  std::istringstream in(text);
+  std::string line, current;
+  while (std::getline(in, line)) {
+    std::vector<std::string> w = Words(line);
+    if (w.empty()) {
+      current.clear();
+      continue;
+    }
+    if (!std::isspace(static_cast<unsigned char>(line[0])) &&
+        w[0].back() == ':') {
+      current = w[0].substr(0, w[0].size() - 1);
+      w.erase(w.begin());
+    }
+    if (current == block && w == words) return true;
+  }
+  return false;
+}
+
 /// "" when the points hold what `e` claims, else why not.
 std::string Check(const Expectation& e, const std::vector<Point>& points) {
   if (points.empty()) return "the summary table has no points";
@@ -371,6 +398,13 @@ TEST_F(Examples, EachRunsAndGivesWhatItsCommentClaims) {
       const Outcome o = Run(file, c, out);
       ASSERT_EQ(o.status, 0) << o.err;
       for (const Expectation& e : c.expects) {
+        if (e.field == "prints") {
+          EXPECT_TRUE(Prints(o.out, e.meter, e.values))
+              << "line " << e.line << ": no such line from " << e.meter
+              << " in\n"
+              << o.out;
+          continue;
+        }
         if (e.field == "warns") {
           std::string text = e.meter + ":";
           for (const std::string& w : e.values) text += " " + w;
@@ -406,7 +440,8 @@ TEST_F(Examples, EachGivesTheSameFilesOnEveryRun) {
     EXPECT_EQ(Neutral(a.out, first), Neutral(b.out, second));
     EXPECT_EQ(Neutral(a.err, first), Neutral(b.err, second));
     const auto filesA = Files(first), filesB = Files(second);
-    EXPECT_FALSE(filesA.empty());
+    EXPECT_TRUE(!filesA.empty() || !a.out.empty())
+        << "an example writes results or text";
     EXPECT_EQ(filesA, filesB);
   }
 }
@@ -456,6 +491,25 @@ TEST(ExampleClaims, WrongClaimsFail) {
   }
   Expectation e{0, "M", "rate", {"1/10"}};
   EXPECT_NE(Check(e, {}), "") << "a table without points holds nothing";
+}
+
+TEST(ExampleClaims, PrintsLooksInTheBlocksListingOnly) {
+  const std::string text =
+      "V: Forward properties, Startup, pass 0\n"
+      "\t_TSTEP\t1.0e-6\n"
+      "\n"
+      "W: Forward properties, Startup, pass 0\n"
+      "\t_ALPHSZ\t4\n"
+      "\n"
+      "M\n"
+      "1\t0.25\n";
+  using W = std::vector<std::string>;
+  EXPECT_TRUE(Prints(text, "V", W{"_TSTEP", "1.0e-6"}));
+  EXPECT_TRUE(
+      Prints(text, "V", W{"Forward", "properties,", "Startup,", "pass", "0"}));
+  EXPECT_FALSE(Prints(text, "V", W{"_ALPHSZ", "4"}));  // W's listing
+  EXPECT_FALSE(Prints(text, "V", W{"_TSTEP"}));        // the whole line
+  EXPECT_FALSE(Prints(text, "W", W{"1", "0.25"}));     // after the listing
 }
 
 TEST(ExampleClaims, HeaderReadsCommandsAndTheirExpectations) {

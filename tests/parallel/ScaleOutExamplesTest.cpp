@@ -1,11 +1,12 @@
 //===- ScaleOutExamplesTest.cpp - Every example, spread out, as one run ---===//
 //
 // Each command in an example's leading comment ("zolsim run examples/X.yaml
-// ARGS --out results") runs once with --jobs 1 as the reference, then with
-// several worker counts and as shards merged with `zolsim merge`: exit
-// status, stdout, stderr (folder names aside) and every file of the results
-// folder must be those of the reference, byte for byte. Examples are found
-// at test time, so a new one is covered the moment it is added.
+// ARGS --out results"), and a fixture that a point ends early, runs once with
+// --jobs 1 as the reference, then with several worker counts and as shards
+// merged with `zolsim merge`: exit status, stdout, stderr (folder names aside)
+// and every file of the results folder must be those of the reference, byte for
+// byte. Examples are found at test time, so a new one is covered the moment it
+// is added.
 //
 //===----------------------------------------------------------------------===//
 #include <gtest/gtest.h>
@@ -32,8 +33,8 @@ struct ExampleRun {
   std::vector<std::string> args;  // between the diagram and --out
 };
 
-/// The commands of every example's header; an example without one runs
-/// with no arguments.
+/// The commands of every example's header (an example without one runs
+/// with no arguments), and a sweep that a point ends early.
 std::vector<ExampleRun> ExampleRuns() {
   std::vector<fs::path> files;
   for (const auto& e :
@@ -54,6 +55,8 @@ std::vector<ExampleRun> ExampleRuns() {
     }
     if (runs.size() == before) runs.push_back({f, {}});
   }
+  runs.push_back(
+      {fs::path(ZOL_TEST_DATA_DIR) / "parallel/fixture/ends-early.yaml", {}});
   return runs;
 }
 
@@ -103,7 +106,9 @@ class ScaleOut : public ::testing::Test {
     EXPECT_EQ(got.out, ref.outcome.out);
     EXPECT_EQ(Neutral(got.err, out), Neutral(ref.outcome.err, ref.out));
     auto want = FolderFiles(ref.out), have = FolderFiles(out);
-    EXPECT_FALSE(want.empty()) << "the reference wrote no files";
+    // An example may show its result in the text window only.
+    EXPECT_TRUE(!want.empty() || !ref.outcome.out.empty())
+        << "the reference wrote no files and no text";
     for (const auto& [name, bytes] : want) {
       auto it = have.find(name);
       if (it == have.end())
@@ -147,7 +152,8 @@ TEST_F(ScaleOut, MergedShardsGiveWhatOneProcessGives) {
     const int points = SweepPoints(first);
     // Every 3rd point (uneven unless the sweep has 3k points), each shard
     // in two workers; and one point against all the others.
-    std::vector<std::vector<std::string>> layouts = {{"0/3", "1/3", "2/3"}};
+    std::vector<std::vector<std::string>> layouts = {
+        {"0/3", "1/3", "2/3"}, {"0/4", "1/4", "2/4", "3/4"}};
     if (points > 1) layouts.push_back({"0", "1-" + std::to_string(points - 1)});
     for (const auto& layout : layouts) {
       std::vector<std::string> merge = {"merge"};

@@ -223,6 +223,7 @@ TEST_F(PathUtilTest, MakeRelative) {
       {"C:\\Proj\\x.txt", "c:\\Proj\\", "x.txt", 2},
       {"C:\\Proj\\x.txt", "C:\\Other\\", "../Proj/x.txt", 1},
       {"/home/U/x", "/home/u/", "../U/x", 2},  // names compare exactly
+      {"/other/a.txt", "/proj/", "../other/a.txt", 1},  // only the root
       {"/a/b", "C:\\a", "/a/b", 0},
       {"D:\\x", "C:\\x", "D:\\x", 0},
   };

@@ -216,25 +216,24 @@ void BFILE_SRC::OnInitParameters() {
 bool BFILE_SRC::OnSimulationPass() {
   if (m_sampleCount == 0) return true;
   const int32_t outValues = m_output.ValuesPerSample() == 2 ? 2 : 1;
-  m_fileBuffer.resize(static_cast<size_t>(m_samplesPerPass) * m_fileValues);
+  const bool direct = outValues == m_fileValues;
   m_outBuffer.resize(static_cast<size_t>(m_samplesPerPass) * outValues);
+  if (!direct)
+    m_fileBuffer.resize(static_cast<size_t>(m_samplesPerPass) * m_fileValues);
   // The samples of one pass, read in runs up to the end of the sweep.
   int32_t done = 0;
   while (done < m_samplesPerPass) {
     uint32_t want = static_cast<uint32_t>(m_samplesPerPass - done);
     if (want > m_sampleCount - m_index) want = m_sampleCount - m_index;
+    double* out = m_outBuffer.data() + static_cast<size_t>(done) * outValues;
     uint32_t got = 0;
-    if (!m_reader.ReadSamples(m_index, want, m_fileBuffer.data(), got) ||
+    if (!m_reader.ReadSamples(m_index, want, direct ? out : m_fileBuffer.data(),
+                              got) ||
         got != want)
       ThrowError("%s", m_reader.ErrorText().empty()
                            ? "Could not read the data file."
                            : m_reader.ErrorText().c_str());
-    double* out = m_outBuffer.data() + static_cast<size_t>(done) * outValues;
-    if (outValues == m_fileValues) {
-      std::copy(m_fileBuffer.begin(),
-                m_fileBuffer.begin() + static_cast<ptrdiff_t>(got) * outValues,
-                out);
-    } else {
+    if (!direct) {
       // A real sweep on a complex output gets imaginary part 0; a complex
       // sweep on a real output gives its real part.
       for (uint32_t s = 0; s < got; ++s) {

@@ -7,6 +7,7 @@
 //===----------------------------------------------------------------------===//
 #include "blocks/files/FileCaptureParams.h"
 #include "blocks/files/K1InpFileSinkModelBase.h"
+#include "pages/PageCompanions.h"
 #include "registry/Catalogue.h"
 #include "registry/KSysBlockEleRecord.h"
 

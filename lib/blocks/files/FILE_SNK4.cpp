@@ -6,6 +6,7 @@
 //===----------------------------------------------------------------------===//
 #include "blocks/files/FileCaptureParams.h"
 #include "blocks/files/K4InpFileSinkModelBase.h"
+#include "pages/PageCompanions.h"
 #include "registry/Catalogue.h"
 #include "registry/KSysBlockEleRecord.h"
 

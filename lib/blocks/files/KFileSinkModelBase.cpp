@@ -103,6 +103,8 @@ void KFileSinkModelBase::OnStartSimulation() {
   if (!OpenWriter(m_fileName, m_exists, m_format, m_writeOption))
     ThrowWriterError("Could not prepare data file: ");
   m_rowsWritten = 0;
+  m_finished = false;
+  m_passesRun = false;
 }
 
 bool KFileSinkModelBase::OpenWriter(const std::string& fileName, int32_t exists,
@@ -460,6 +462,7 @@ void KFileSinkModelBase::ReadPassSamples(int32_t n) {
 }
 
 bool KFileSinkModelBase::OnSimulationPass() {
+  m_passesRun = true;
   if (m_sampleCount >= m_endSample) {
     DiscardInput();
     return true;
@@ -494,6 +497,7 @@ bool KFileSinkModelBase::OnSimulationPass() {
   const bool wrote = m_writer.IsOpen() && m_rowsWritten > 0;
   if (wrote && !FinishCapture())
     ThrowError("Could not post-process the data before writing to file.");
+  m_finished = wrote;
   IKSysSimulator* sim = GetSimulator();
   if (m_stopSimulation) {
     if (sim) sim->SweepControl(this, zol::SweepCode::Stop);
@@ -529,6 +533,7 @@ void KFileSinkModelBase::ReopenForSweepPoint() {
   SetupHeaderTags(m_lastSet);
   SendColumnsToWriter();
   m_rowsWritten = 0;
+  m_finished = false;
 }
 
 bool KFileSinkModelBase::FinishCapture() { return m_writer.Finish(); }
@@ -546,9 +551,15 @@ void KFileSinkModelBase::OnCleanup() {
     m_writer.SetErrorText("no rows");
     m_writer.Close();
     m_writer.SetErrorText("");
-    ReportWarning("No sample reached the capture window; no file was written.");
+    if (m_passesRun)
+      ReportWarning(
+          "No sample reached the capture window; no file was written.");
     return;
   }
+  // A spectrum of the samples captured so far rather than a signal file
+  // without one; a text capture is complete with the rows it has.
+  if (m_format == FORMAT_SignalFile && !m_finished && !FinishCapture())
+    ThrowError("Could not post-process the data before writing to file.");
   m_lastFileName = m_writer.DiskFileName();
   if (!CloseWriter()) ThrowWriterError("Could not close data file: ");
 }

@@ -19,18 +19,25 @@
 //                    writes one row per sample inside it, at its end
 //                    finishes the capture and closes the file (STOPSIM No)
 //                    or asks the simulator to stop (STOPSIM Yes)
-//   Cleanup          OnCleanup: closes the file (a capture still running
-//                    is closed as it stands, without FinishCapture)
+//   Cleanup          OnCleanup: closes the file (a text capture still
+//                    running is closed with the rows it has; a signal
+//                    file gets the spectrum of the samples captured)
 //
 // Window: rows are written for the samples whose 1-based count n satisfies
 // start sample < n <= end sample (0-based indices start ... end - 1).
 //
 // Sweep points: the file holds the captures of every sweep point of a
-// run. A sweep point whose capture starts after the file was closed (the
-// window of an earlier point ended with STOPSIM No) opens it again in
-// append mode of the writer's own making: the file is read back at the
-// next open and kept ahead of the new rows, each capture a block of its
-// own with its header, so that no earlier point's rows are lost.
+// run, one block (with its header) per point. A point whose capture starts
+// after the file was closed (an earlier window ended with STOPSIM No)
+// opens it again at its first row: on disk the earlier content is carried
+// into the new file, which replaces the old one only once it is complete;
+// in the project tree the text is appended. A capture that never got a row
+// leaves no file (and a file of that name from before untouched).
+//
+// Sweep control: a window with an end takes control of the point
+// (SweepControl 0), so the point runs until the window is complete even
+// past the stop time; when the window ends the block lets go (2) with
+// STOPSIM No, or asks to stop the run (1) with STOPSIM Yes.
 //
 //===----------------------------------------------------------------------===//
 #pragma once
@@ -186,6 +193,8 @@ class KFileSinkModelBase : public KSystemModelBasic {
   int32_t m_exists = 1, m_format = 0, m_writeOption = 1;
   std::string m_lastFileName;  // the disk file last closed
   int64_t m_rowsWritten = 0;   // since the writer opened
+  bool m_passesRun = false;    // this run got to its passes
+  bool m_finished = false;     // FinishCapture ran since the writer opened
   KPropertySet m_lastSet;      // the inputs' properties of the last round
   // A pass's samples, one vector of ValuesPerSample doubles per input.
   std::vector<std::vector<double>> m_passSamples;

@@ -1,6 +1,7 @@
 //===- MATLAB.cpp - Run MATLAB(R) commands on one input, one output -------===//
 #include "blocks/matlab/KMATLABModelBase.h"
 #include "blocks/matlab/MatlabParams.h"
+#include "pages/PageCompanions.h"
 #include "registry/Catalogue.h"
 #include "registry/KSysBlockEleRecord.h"
 

@@ -1,6 +1,7 @@
 //===- MATLAB4.cpp - Run MATLAB(R) commands on four inputs and outputs ----===//
 #include "blocks/matlab/KMATLABModelBase.h"
 #include "blocks/matlab/MatlabParams.h"
+#include "pages/PageCompanions.h"
 #include "registry/Catalogue.h"
 #include "registry/KSysBlockEleRecord.h"
 

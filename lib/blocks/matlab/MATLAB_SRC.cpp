@@ -1,6 +1,7 @@
 //===- MATLAB_SRC.cpp - Source whose output MATLAB(R) commands compute ----===//
 #include "blocks/matlab/KMATLABModelBase.h"
 #include "blocks/matlab/MatlabParams.h"
+#include "pages/PageCompanions.h"
 #include "registry/Catalogue.h"
 #include "registry/KSysBlockEleRecord.h"
 

@@ -1,6 +1,7 @@
 //===- MATLAB_SRC4.cpp - Source of four outputs computed by MATLAB(R) -----===//
 #include "blocks/matlab/KMATLABModelBase.h"
 #include "blocks/matlab/MatlabParams.h"
+#include "pages/PageCompanions.h"
 #include "registry/Catalogue.h"
 #include "registry/KSysBlockEleRecord.h"
 

@@ -57,7 +57,10 @@ class ShiftRegister {
   }
 
   T At(int32_t i) const {
-    ZOL_ASSERT_PF(i < m_size);
+    if (!(i < m_size) || i < 0) {
+      ZOL_REPORT_PF("i<m_size");
+      return T();
+    }
     return m_cells[m_start + i];
   }
 

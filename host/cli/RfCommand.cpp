@@ -1,0 +1,97 @@
+//===- RfCommand.cpp - zolsim rf: the RF budget of a diagram --------------===//
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "cli/Commands.h"
+#include "cli/RunSupport.h"
+#include "report/ResultsFolder.h"
+#include "rf/RfBudget.h"
+#include "rf/RfBudgetTable.h"
+
+namespace zol::cli {
+namespace {
+
+struct RfArgs {
+  std::string diagram, out, project;
+  std::vector<std::string> sets;
+};
+
+int RfDiagram(const RfArgs& a) {
+  engine::RunOptions o;
+  if (!ParseOverrides(a.sets, o.overrides)) return kExitUsage;
+  LoadedDiagram l = LoadForRun(a.diagram, a.project);
+  if (l.exitCode) return l.exitCode;
+  std::optional<report::ResultsFolder> out;
+  if (!a.out.empty()) {
+    try {
+      out.emplace(a.out);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "zolsim: %s\n", e.what());
+      return kExitUsage;
+    }
+  }
+  o.projectFolder = l.projectFolder;
+  o.onText = [](const std::string& t) { std::fputs(t.c_str(), stdout); };
+  o.onMessage = PrintMessage;
+  rf::RfBudget budget;
+  o.rfMode = 1;
+  o.rfBudget = &budget;
+  o.onPropagated = [&](const std::vector<engine::RfBlockView>& blocks) {
+    budget.Analyse(blocks);
+  };
+  engine::Simulator sim(std::move(*l.diagram), o);
+  engine::RunResult r = sim.Check();
+  if (r.status != engine::RunStatus::Ok) {
+    std::fprintf(stderr, "zolsim: %s%s\n",
+                 r.status == engine::RunStatus::Failed
+                     ? "the RF budget analysis failed: "
+                     : "",
+                 r.error.c_str());
+    if (out) out->RemoveIfUnused();
+    return ExitCodeOf(r);
+  }
+  if (budget.Rows().empty())
+    std::fprintf(stderr,
+                 "zolsim: no RF source in the diagram: the budget is empty\n");
+  std::fputs(rf::BudgetTable(budget.Rows()).c_str(), stdout);
+  std::fflush(stdout);
+  if (out) {
+    try {
+      std::fprintf(stderr, "wrote %s\n",
+                   rf::WriteBudgetCsv(out->Path(), budget.Rows()).c_str());
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "zolsim: %s\n", e.what());
+      return kExitFailed;
+    }
+  }
+  return kExitOk;
+}
+
+CommandRegistrar s_rf{
+    {"rf", 35, [](CLI::App& app) {
+       app.description("The RF budget of a diagram");
+       app.footer(
+           "Sets the diagram up in RF budget mode, propagates its properties "
+           "and solves the RF blocks' network at the frequencies of its RF "
+           "sources. Prints, per connection and frequency, the peak voltage "
+           "and current and the power into the blocks it feeds; with --out "
+           "also writes DIR/rf-budget.csv.\nExit status: 0 done, 1 the "
+           "analysis failed, 2 the diagram or the command line is wrong.");
+       auto a = std::make_shared<RfArgs>();
+       app.add_option("DIAGRAM", a->diagram, "Diagram file (YAML)")->required();
+       app.add_option("--out", a->out, "Folder for rf-budget.csv");
+       app.add_option(
+              "--set", a->sets,
+              "NAME=EXPR: replace a variable or system option (repeatable)")
+           ->take_all()
+           ->allow_extra_args(false);
+       app.add_option(
+           "--project", a->project,
+           "Project folder ($PRJ and relative file names; default: the "
+           "diagram's folder)");
+       return std::function<int()>([a] { return RfDiagram(*a); });
+     }}};
+
+}  // namespace
+}  // namespace zol::cli

@@ -1,0 +1,87 @@
+//===- ZolsimInterruptTest.cpp - Ctrl-C of zolsim run stops Octave --------===//
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+/// No such process, or only its zombie (it has ended; its new parent has
+/// not collected it yet).
+bool Ended(pid_t pid) {
+  if (kill(pid, 0) == -1 && errno == ESRCH) return true;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string id, name, state;
+  stat >> id >> name >> state;
+  return state == "Z" || state == "X";
+}
+
+/// Waits up to a second for `pid` to end.
+bool EndsSoon(pid_t pid) {
+  for (int i = 0; i < 100; ++i) {
+    if (Ended(pid)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+TEST(ZolsimInterrupt, CtrlCDuringACommandStopsOctaveAndTheRun) {
+  const fs::path dir = fs::path(testing::TempDir()) / "zolsim-interrupt";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path pidFile = dir / "octave.pid";
+  // The command tells its process ID, then waits far beyond the test.
+  std::ofstream(dir / "wait.yaml")
+      << "metadata: {format: 1}\n"
+         "options: {_BLKSZ: 2, STOP_TIME: 1}\n"
+         "blocks:\n"
+         "  - id: S\n"
+         "    type: MATLAB_SRC\n"
+         "    params:\n"
+         "      SMPFRQ: 1e3\n"
+         "      RUNCMD: '\"fid = fopen(''"
+      << pidFile.string()
+      << "'', ''w''); fprintf(fid, ''%d'', getpid()); fclose(fid); "
+         "pause(60); out = 1;\"'\n"
+         "  - {id: V, type: PROPVIEW}\n"
+         "connections:\n"
+         "  - [S, 0, V, 0, real]\n";
+  const std::string zolsim = std::string(ZOL_BIN_DIR) + "/zolsim";
+  const std::string diagram = (dir / "wait.yaml").string();
+  const std::string out = (dir / "out").string();
+  const pid_t child = fork();
+  if (child == 0) {
+    freopen("/dev/null", "w", stdout);
+    execl(zolsim.c_str(), zolsim.c_str(), "run", diagram.c_str(), "--out",
+          out.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(child, 0);
+  pid_t octave = -1;
+  for (int i = 0; i < 300 && octave <= 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::ifstream in(pidFile);
+    in >> octave;
+  }
+  ASSERT_GT(octave, 0) << "the command never ran";
+  const auto interruptedAt = Clock::now();
+  kill(child, SIGINT);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - interruptedAt).count(),
+            2.0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(EndsSoon(octave)) << "Octave " << octave << " outlived the run";
+}
+
+}  // namespace
