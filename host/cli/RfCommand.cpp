@@ -54,7 +54,8 @@ int RfDiagram(const RfArgs& a) {
   if (budget.Rows().empty())
     std::fprintf(stderr,
                  "zolsim: no RF source in the diagram: the budget is empty\n");
-  std::fputs(rf::BudgetTable(budget.Rows()).c_str(), stdout);
+  else
+    std::fputs(rf::BudgetTable(budget.Rows()).c_str(), stdout);
   std::fflush(stdout);
   if (out) {
     try {

@@ -142,6 +142,33 @@ TEST_F(DataSource, RatesAndSamplesPerSymbolFromTheParameters) {
                 "based measurements may fail. Use caution."});
 }
 
+TEST_F(DataSource, RealValuesWithoutSamplesPerSymbolFeedAMeter) {
+  // SMPSYM empty and VAL a vector: no samples per symbol is published, so
+  // BER_EXT (which refuses real data of other than 1 sample per symbol)
+  // compares the signs. The patterns differ in 1 of every 4 values.
+  DiagramBuilder b;
+  b.Option("_SMPFRQ", "1e6").Option("_BLKSZ", "100");
+  b.Block("A", "SRC_R", {{"VAL", "{1, -1, 1, 1}"}})
+      .Block("B", "SRC_R", {{"VAL", "{1, -1, -1, 1}"}})
+      .Block("M", "BER_EXT",
+             {{"SWPVAR", "1"},
+              {"TBLKSZ", "400"},
+              {"MXTRL", "1"},
+              {"MNERR", "1000"},
+              {"NERRACT", "3"}})
+      .Connect("A", "Output", "M", "Input A")
+      .Connect("B", "Output", "M", "Input B");
+  m_sim = std::make_unique<Simulator>(b.Build());
+  RunResult r = m_sim->Run();
+  ASSERT_EQ(r.status, RunStatus::Ok) << r.error;
+  EXPECT_EQ(ForwardProperty(*m_sim, "A", "_SMPSYM"), nullptr);
+  for (const auto& reg : m_sim->Registers())
+    if (reg.id == "M") {
+      ASSERT_EQ(reg.sets.size(), 1u);
+      EXPECT_EQ(reg.sets[0].row, (std::vector<double>{1, 100, 400}));
+    }
+}
+
 TEST_F(DataSource, DigitalSourceDescribesItsAlphabetAndFrames) {
   struct Case {
     const char* val;

@@ -152,6 +152,27 @@ TEST_F(FileCapture, DefaultsReadBackWithTheirColumnsAndTags) {
   EXPECT_EQ(info.Impedance(), 50.0);
 }
 
+TEST_F(FileCapture, FourInputDefaultsAreTimeAndTwoSignals) {
+  // COLTYP {1,4,5,4,5} with COLNODE {1,1,1,2,2}.
+  DiagramBuilder b;
+  b.Option("STOP_TIME", "2e-3");
+  b.Block("A", "SMPFEED", {{"VAL", "{1, 2}"}});
+  b.Block("B", "SMPFEED", {{"VAL", "{3, 4}"}});
+  b.Block("F", "FILE_SNK4", {{"FILEN", Quoted("out.txt")}, {"WRTOPT", "1"}});
+  b.Connect("A", "Output", "F", "Input 1", kComplex);
+  b.Connect("B", "Output", "F", "Input 2", kComplex);
+  RunResult r = Simulator(b.Build()).Run();
+  ASSERT_EQ(r.status, RunStatus::Ok) << r.error;
+  KDataFileInfo info = ReadBack(m_dir.File("out.txt"));
+  KDataFileInfo::DataBlock& blk = info.FirstBlock();
+  ASSERT_EQ(blk.ColumnCount(), 5);
+  std::vector<double> row;
+  for (int c = 0; c < 5; ++c) row.push_back(blk.Column(c)->realValues.at(1));
+  EXPECT_EQ(row, (std::vector<double>{1e-3, 1, 2, 3, 4}));
+  EXPECT_EQ(blk.Column(3)->format, DCF_Re);
+  EXPECT_EQ(blk.Column(4)->format, DCF_Im);
+}
+
 TEST_F(FileCapture, ColumnValuesAndUnits) {
   // Sample 1: 3 + 4j (|v|^2 = 25); sample 0: 0. Z0 50 Ohm: P = 25 / 100 W.
   RunResult r = Capture("FILE_SNK",

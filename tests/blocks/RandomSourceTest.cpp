@@ -140,11 +140,12 @@ TEST_F(RandomSource, PropertiesDescribeTheStream) {
   ASSERT_NE(id, nullptr);
   EXPECT_EQ(id->text, "S");
 
-  // Unlimited bounds are not written.
-  r = RunSource("RND_R", {{"LB", ""}, {"UB", ""}}, 4);
+  // Unlimited bounds and an empty SMPSYM are not written.
+  r = RunSource("RND_R", {{"LB", ""}, {"UB", ""}, {"SMPSYM", ""}}, 4);
   ASSERT_EQ(r.status, RunStatus::Ok) << r.error;
   EXPECT_TRUE(Forward("RND_R.LB").empty());
   EXPECT_TRUE(Forward("RND_R.UB").empty());
+  EXPECT_TRUE(Forward("_SMPSYM").empty());
 }
 
 TEST_F(RandomSource, BadParametersStopTheRunWithTheirMessage) {

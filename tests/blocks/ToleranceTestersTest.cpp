@@ -93,6 +93,32 @@ TEST_F(ToleranceTesters, StopTimeBoundsTheComparedPairs) {
   EXPECT_EQ(AllProbeSamples("P"), std::vector<double>(1001, 1.0));
 }
 
+TEST_F(ToleranceTesters, SkippedSamplesAlignTheInputs) {
+  // B runs one sample ahead of A: skipping one sample of A aligns them.
+  struct Case {
+    const char* skipA;
+    const char* skipB;
+    std::vector<double> results;
+  };
+  const Case cases[] = {{"1", "0", {1, 1, 1, 1}}, {"0", "0", {0, 0, 0, 0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("SKIPA ") + c.skipA);
+    test::ClearProbes();
+    DiagramBuilder d;
+    d.Block("A", "SMPFEED", {{"VAL", "{1, 2, 3}"}, {"BLKSZ", "1"}});
+    d.Block("B", "SMPFEED", {{"VAL", "{2, 3, 1}"}, {"BLKSZ", "1"}});
+    d.Block("T", "TST2IN", {{"SKIPA", c.skipA}, {"SKIPB", c.skipB}});
+    d.Block("P", "SMPPROBE", {{"NSMP", "4"}});
+    d.Connect("A", "Output", "T", "Input A", kReal);
+    d.Connect("B", "Output", "T", "Input B", kReal);
+    d.Connect("T", "Test Result", "P", "Input");
+    Simulator sim(d.Build());
+    RunResult r = sim.Run();
+    ASSERT_EQ(r.status, RunStatus::Ok) << r.error;
+    EXPECT_EQ(AllProbeSamples("P"), c.results);
+  }
+}
+
 TEST_F(ToleranceTesters, ParameterErrors) {
   struct Case {
     std::vector<std::pair<std::string, std::string>> params;

@@ -63,17 +63,22 @@ std::string Capture(const std::vector<std::string>& args,
   return zol::testing::Slurp(scratch / "capture.txt");
 }
 
-int FreePort() {
-  int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t n = sizeof a;
-  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-  int port = ntohs(a.sin_port);
-  ::close(s);
-  return port;
+/// Two TCP ports free on the loopback (both held while asked for, so they
+/// differ).
+std::pair<int, int> FreePorts() {
+  int ports[2], sockets[2];
+  for (int i = 0; i < 2; ++i) {
+    sockets[i] = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    ::bind(sockets[i], reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::getsockname(sockets[i], reinterpret_cast<sockaddr*>(&a), &n);
+    ports[i] = ntohs(a.sin_port);
+  }
+  for (int s : sockets) ::close(s);
+  return {ports[0], ports[1]};
 }
 
 class SlurmArray : public ::testing::Test {
@@ -112,12 +117,13 @@ class SlurmArray : public ::testing::Test {
     std::string node(host);
     node = node.substr(0, node.find('.'));
     const std::string d = m_dir.string();
+    const auto [controllerPort, nodePort] = FreePorts();
     std::ofstream conf(m_dir / "slurm.conf");
     conf << "ClusterName=zoltest\n"
          << "SlurmctldHost=" << node << "(127.0.0.1)\n"
          << "AuthType=auth/munge\nAuthInfo=socket=" << socket << "\n"
          << "CryptoType=crypto/munge\nSlurmUser=root\nSlurmdUser=root\n"
-         << "SlurmctldPort=" << FreePort() << "\nSlurmdPort=" << FreePort()
+         << "SlurmctldPort=" << controllerPort << "\nSlurmdPort=" << nodePort
          << "\nStateSaveLocation=" << d << "/state\nSlurmdSpoolDir=" << d
          << "/spool\nSlurmctldPidFile=" << d
          << "/slurmctld.pid\nSlurmdPidFile=" << d
@@ -209,6 +215,67 @@ TEST_F(SlurmArray, FourShardsMergeIntoWhatOneProcessWrites) {
     EXPECT_TRUE(fs::exists(m_dir / "array/shards" / std::to_string(i) /
                            "zolsim-shard.json"))
         << "shard " << i;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SlurmScripts, DryRunPrintsTheArrayAndTheMergeAndWritesNothing) {
+  const fs::path dir = fs::temp_directory_path() /
+                       ("zol-slurm-dry-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string diagram =
+      (fs::path(ZOL_SOURCE_DIR) / "examples/known-error-rate.yaml").string();
+  Outcome o = RunZolsim(
+      {"slurm", diagram, "--shards", "3", "--out", (dir / "run").string(),
+       "--partition", "short", "--set", "_BLKSZ=500", "--dry-run"},
+      dir);
+  EXPECT_EQ(o.status, 0) << o.err;
+  for (const std::string& line :
+       {std::string("#SBATCH --array=0-2\n"),
+        std::string("#SBATCH --partition=short\n"),
+        std::string(" --set '_BLKSZ=500' --points \"$SLURM_ARRAY_TASK_ID/3\""),
+        "merge '" + (dir / "run/shards/0").string() + "' '" +
+            (dir / "run/shards/1").string() + "' '" +
+            (dir / "run/shards/2").string() + "' --out '" +
+            (dir / "run/results").string() + "'\n"})
+    EXPECT_NE(o.out.find(line), std::string::npos) << line << "\n" << o.out;
+  EXPECT_FALSE(fs::exists(dir / "run"));
+  fs::remove_all(dir);
+}
+
+TEST(SlurmScripts, RefusesWhatCannotRunAsShards) {
+  const fs::path dir = fs::temp_directory_path() /
+                       ("zol-slurm-refuse-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path fixtures = fs::path(ZOL_TEST_DATA_DIR) / "parallel/fixture";
+  const std::string three = (fixtures / "three-points.yaml").string();
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{(fixtures / "meter-file.yaml").string(), "--shards", "2"},
+       "BER1 writes its output file (OUTFL) over every sweep point, so its "
+       "sweep cannot be split into shards"},
+      {{three, "--shards", "0"}, "--shards takes a number of shards"},
+      {{three, "--shards", "2", "--set", "nope=1"},
+       "--set nope: the diagram has no variable"},
+      {{three, "--shards", "2", "--time", "1:00\n#SBATCH --x"},
+       "a Slurm option holds a control character"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    std::vector<std::string> args = {"slurm"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.insert(args.end(), {"--out", (dir / "run").string(), "--dry-run"});
+    Outcome o = RunZolsim(args, dir);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -125,7 +125,9 @@ void RandomSourceBase::SetupRate() {
     // An empty value is DBL_MAX, which counts as above zero.
     const double s = GetParamReal(p.samplesPerSymbol, kUndefined);
     if (!IsAboveZero(s)) ThrowError("SMPSYM must be > 0.0");
-    m_output.SetProperty(zol::prop::kSmpSym, s);
+    // Empty leaves the samples per symbol unset rather than set to the
+    // undefined value, which blocks downstream would read as a number.
+    if (IsDefined(s)) m_output.SetProperty(zol::prop::kSmpSym, s);
   }
   if (p.centerFrequency > 0) {
     const double f = GetParamReal(p.centerFrequency, kUndefined);

@@ -119,7 +119,11 @@ bool SRC_C::OnForwardProperties(KPropertySet&) {
   if (!SetSourceRate(m_output, smpfrq, false, nullptr, kUndefined))
     ThrowError("SMPFRQ must be > 0.0");
   SetSourceCenterFrequency(m_output, ctrfrq, &ctrfrq);
-  SetDoubleProperty(m_output, zol::prop::kSmpSym, smpsym);
+  // An empty SMPSYM with VAL a vector leaves the samples per symbol
+  // unset rather than set to the undefined value, which blocks downstream
+  // would read as a number.
+  if (zol::model::IsDefined(smpsym))
+    SetDoubleProperty(m_output, zol::prop::kSmpSym, smpsym);
 
   const std::vector<std::complex<double>> values = ReadValues(file);
   double sum = 0.0;

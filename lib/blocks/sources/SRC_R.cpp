@@ -88,7 +88,11 @@ bool SRC_R::OnForwardProperties(KPropertySet&) {
   }
   if (!SetSourceRate(m_output, smpfrq, false, nullptr, kUndefined))
     ThrowError("SMPFRQ must be > 0.0");
-  SetDoubleProperty(m_output, zol::prop::kSmpSym, smpsym);
+  // An empty SMPSYM with VAL a vector leaves the samples per symbol
+  // unset rather than set to the undefined value, which blocks downstream
+  // would read as a number.
+  if (zol::model::IsDefined(smpsym))
+    SetDoubleProperty(m_output, zol::prop::kSmpSym, smpsym);
 
   std::vector<double> table;
   int32_t rows = 0, columns = 0;
