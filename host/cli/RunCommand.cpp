@@ -11,6 +11,7 @@
 #include "cli/MeterSummaries.h"
 #include "cli/RunSupport.h"
 #include "cli/ScaleOutOptions.h"
+#include "factory/common/AssertionLog.h"
 #include "report/ErrorRateReport.h"
 #include "report/ResultsFolder.h"
 #include "rf/RfBudget.h"
@@ -83,6 +84,8 @@ int RunDiagram(const RunArgs& a) {
     }
   }
   o.projectFolder = l.projectFolder;
+  // Files the blocks write under relative names go with the results.
+  common::SetOutputFolder(a.out);
   o.maxPassesPerPoint = a.maxPasses;
   if (int rc =
           ApplyScaleOut(a.scaleOut, a.diagram, a.sets, a.out, *l.diagram, o))

@@ -1,8 +1,8 @@
 //===- CaptureExamplesTest.cpp - The capture examples give what they say --===//
 //
 // Runs the commands of every examples/captures/*.yaml, found at test time,
-// in a scratch copy of that folder (its project folder, so that the files
-// the blocks write land there) with `--out results`. After each command
+// in a scratch copy of that folder (its project folder) with `--out
+// results`, where the files the blocks write land. After each command
 // its comment claims, one per line:
 //
 //   # expect: wrote PATH          zolsim lists PATH (in the copy) as written
