@@ -26,6 +26,8 @@ namespace {
 // Slices of a wait, so that a child whose pipes are held open by its own
 // children is still seen to stop.
 constexpr int kPollSliceMs = 200;
+// Requests collected beyond this are sent at once.
+constexpr size_t kFlushBytes = 1 << 16;
 constexpr double kStartSeconds = 60.0;
 constexpr auto kInterruptGrace = std::chrono::milliseconds(500);
 
@@ -37,7 +39,11 @@ std::set<pid_t>& LiveGroups() {
 }
 
 void KillLiveGroups() {
-  for (pid_t g : LiveGroups()) kill(-g, SIGKILL);
+  for (pid_t g : LiveGroups()) {
+    kill(-g, SIGKILL);
+    waitpid(g, nullptr, 0);  // no zombie left for the new parent to reap
+  }
+  LiveGroups().clear();
 }
 
 void IgnoreBrokenPipes() {
@@ -68,8 +74,8 @@ std::string SecondsText(double s) {
 /// Writes the request loop into a fresh folder; "" on failure.
 std::string WriteScriptFolder() {
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") +
-                        "/zolsim-octave-XXXXXX";
+  std::string pattern =
+      std::string(tmp && *tmp ? tmp : "/tmp") + "/zolsim-octave-XXXXXX";
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back(0);
   if (!mkdtemp(buf.data())) return "";
@@ -97,9 +103,9 @@ bool OctaveProcess::BeginCall() {
   m_failure.clear();
   m_timeoutSeconds = CallTimeoutSeconds();
   if (!Running() && !Start()) return false;
-  m_deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                  std::chrono::duration<double>(
-                                      m_timeoutSeconds));
+  m_deadline =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                         std::chrono::duration<double>(m_timeoutSeconds));
   // What the host printed so far comes before what Octave prints.
   std::fflush(stdout);
   return true;
@@ -132,8 +138,8 @@ bool OctaveProcess::Start() {
   }
   const std::string eval = "addpath(" + Quoted(folder) + "); " +
                            kServerFunction + "('/dev/fd/3', '/dev/fd/4');";
-  std::vector<std::string> args = {program, "--quiet", "--no-history",
-                                   "--no-window-system", "--eval", eval};
+  std::vector<std::string> args = {
+      program, "--quiet", "--no-history", "--no-window-system", "--eval", eval};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -193,7 +199,17 @@ bool OctaveProcess::Start() {
 }
 
 bool OctaveProcess::Write(const void* data, size_t bytes) {
+  if (!Running()) return false;
+  // Requests collect until a reply is awaited, so that a put and the
+  // command after it reach Octave in one write.
   auto* p = static_cast<const char*>(data);
+  m_pending.insert(m_pending.end(), p, p + bytes);
+  return m_pending.size() < kFlushBytes || Flush();
+}
+
+bool OctaveProcess::Flush() {
+  const char* p = m_pending.data();
+  size_t bytes = m_pending.size();
   while (bytes > 0) {
     if (!Running()) return false;
     ssize_t n = write(m_requestFd, p, bytes);
@@ -209,10 +225,12 @@ bool OctaveProcess::Write(const void* data, size_t bytes) {
       return false;
     }
   }
+  m_pending.clear();
   return true;
 }
 
 bool OctaveProcess::Read(void* data, size_t bytes) {
+  if (!m_pending.empty() && !Flush()) return false;
   auto* p = static_cast<char*>(data);
   while (bytes > 0) {
     if (!Running()) return false;
@@ -332,6 +350,11 @@ void OctaveProcess::Stop() {
     CloseAll();
     return;
   }
+  if (!m_pending.empty()) {
+    m_deadline = Clock::now() + std::chrono::seconds(1);
+    Flush();
+    if (m_pid <= 0) return;
+  }
   // The end of the request stream ends the loop, and Octave with it.
   close(m_requestFd);
   m_requestFd = -1;
@@ -353,6 +376,7 @@ void OctaveProcess::Stop() {
 }
 
 void OctaveProcess::CloseAll() {
+  m_pending.clear();
   if (m_requestFd >= 0) close(m_requestFd);
   if (m_replyFd >= 0) close(m_replyFd);
   m_requestFd = m_replyFd = -1;
