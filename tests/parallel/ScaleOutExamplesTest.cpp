@@ -7,8 +7,9 @@
 // `zolsim merge`. Exit status, stdout, stderr (scratch folder names aside),
 // every file of the results folder and, for --jobs, every file the blocks
 // wrote into the project folder (a scratch copy of the example's folder)
-// must be those of the reference, byte for byte. A diagram with a block
-// that keeps data across sweep points runs --jobs in one process (a note
+// must be those of the reference, byte for byte (by size for files that
+// differ between two runs in one process). A diagram with a
+// block that keeps data across sweep points runs --jobs in one process (a note
 // names the block) and is refused as shards. Examples are found at test
 // time, so a new one is covered the moment it is added.
 //
@@ -124,8 +125,8 @@ class ScaleOut : public ::testing::Test {
     return Neutral(Neutral(text, f.project), f.scratch);
   }
 
-  /// Files of `have` against `want`; a file in `unstable` is only
-  /// required to be there.
+  /// Files of `have` against `want`, byte for byte; those named in
+  /// `unstable` only by size.
   static void ExpectSameFiles(const fs::path& want, const fs::path& have,
                               const std::set<std::string>& unstable = {}) {
     auto w = FolderFiles(want), h = FolderFiles(have);
@@ -133,21 +134,40 @@ class ScaleOut : public ::testing::Test {
       auto it = h.find(name);
       if (it == h.end())
         ADD_FAILURE() << name << " is missing";
-      else if (!unstable.count(name))
+      else if (unstable.count(name))
+        EXPECT_EQ(it->second.size(), bytes.size()) << name;
+      else
         EXPECT_TRUE(it->second == bytes) << name << " differs";
     }
     for (const auto& [name, bytes] : h)
       EXPECT_TRUE(w.count(name)) << name << " is extra";
   }
 
+  /// Files that differ between two runs of `r` in one process: a data
+  /// queue's name, which capture files record, comes from an object's
+  /// address. These are compared by size only.
+  std::set<std::string> Unstable(const ExampleRun& r, const Reference& ref) {
+    RunFolder again;
+    Run(r, {"--jobs", "1"}, "again", &again);
+    std::set<std::string> unstable;
+    for (const auto& [a, b] : {std::pair{ref.folder.out, again.out},
+                               std::pair{ref.folder.project, again.project}}) {
+      auto x = FolderFiles(a), y = FolderFiles(b);
+      for (const auto& [name, bytes] : x)
+        if (y.count(name) && y[name] != bytes) unstable.insert(name);
+    }
+    return unstable;
+  }
+
   /// `got` (in `f`) against the reference; `note` is what stderr holds
   /// before the reference's stderr.
   void ExpectSame(const Reference& ref, const Outcome& got, const RunFolder& f,
-                  const std::string& note = "") {
+                  const std::string& note = "",
+                  const std::set<std::string>& unstable = {}) {
     EXPECT_EQ(got.status, ref.outcome.status) << got.err;
     EXPECT_EQ(Plain(got.out, f), Plain(ref.outcome.out, ref.folder));
     EXPECT_EQ(Plain(got.err, f), note + Plain(ref.outcome.err, ref.folder));
-    ExpectSameFiles(ref.folder.out, f.out);
+    ExpectSameFiles(ref.folder.out, f.out, unstable);
   }
 
   fs::path m_dir;
@@ -167,22 +187,12 @@ TEST_F(ScaleOut, WorkerProcessesGiveWhatOneProcessGives) {
   for (const ExampleRun& r : ExampleRuns()) {
     SCOPED_TRACE(fs::relative(r.file, ZOL_SOURCE_DIR).string());
     Reference ref = OneProcess(r);
-    // Files the blocks write that differ between two runs in one process
-    // (a capture file's unique source tag) are only required to exist.
-    std::set<std::string> unstable;
-    {
-      Reference again;
-      again.outcome = Run(r, {"--jobs", "1"}, "again", &again.folder);
-      auto a = FolderFiles(ref.folder.project),
-           b = FolderFiles(again.folder.project);
-      for (const auto& [name, bytes] : a)
-        if (b.count(name) && b[name] != bytes) unstable.insert(name);
-    }
+    const std::set<std::string> unstable = Unstable(r, ref);
     for (const char* jobs : {"2", "3", "16"}) {
       SCOPED_TRACE(std::string("--jobs ") + jobs);
       RunFolder f;
       Outcome got = Run(r, {"--jobs", jobs}, std::string("jobs") + jobs, &f);
-      ExpectSame(ref, got, f, OneProcessNote(got.err));
+      ExpectSame(ref, got, f, OneProcessNote(got.err), unstable);
       ExpectSameFiles(ref.folder.project, f.project, unstable);
     }
   }
@@ -237,6 +247,11 @@ TEST_F(ScaleOut, MergedShardsGiveWhatOneProcessGives) {
       m.out = m.scratch / "out";
       merge.insert(merge.end(), {"--out", m.out.string()});
       Outcome got = RunZolsim(merge, m.scratch);
+      // Messages recorded in a shard name that shard's results folder
+      // (a block that resolves its file there).
+      for (size_t i = 1; i + 2 < merge.size(); ++i)
+        for (size_t at; (at = got.err.find(merge[i])) != std::string::npos;)
+          got.err.replace(at, merge[i].size(), m.out.string());
       // Files named on stderr that the blocks wrote lie in the shards'
       // project folders; the merge lists none.
       ExpectSame(ref, got, m);
