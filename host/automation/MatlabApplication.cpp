@@ -1,6 +1,9 @@
 //===- MatlabApplication.cpp - The "Matlab.Application" server ------------===//
 #include "automation/MatlabApplication.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <cwctype>
 #include <vector>
 
@@ -61,6 +64,33 @@ bool Shape(SAFEARRAY* a, ULONG& rows, ULONG& cols) {
   rows = a->rgsabound[0].cElements;
   cols = a->rgsabound[1].cElements;
   return true;
+}
+
+const char* const kKeywords[] = {
+    "__FILE__", "__LINE__", "break", "case", "catch", "classdef",
+    "continue", "do", "else", "elseif", "end", "end_try_catch",
+    "end_unwind_protect", "endclassdef", "endenumeration", "endevents",
+    "endfor", "endfunction", "endif", "endmethods", "endparfor",
+    "endproperties", "endspmd", "endswitch", "endwhile", "enumeration",
+    "events", "for", "function", "global", "if", "methods", "otherwise",
+    "parfor", "persistent", "properties", "return", "spmd", "switch", "try",
+    "until", "unwind_protect", "unwind_protect_cleanup", "while"};
+
+/// "" when `name` can name a variable, else why not.
+std::string NameProblem(const std::string& name) {
+  bool ok = !name.empty() && name.size() <= 63 &&
+            (std::isalpha(static_cast<unsigned char>(name[0])));
+  for (char c : name)
+    ok = ok && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
+  for (const char* k : kKeywords) ok = ok && name != k;
+  return ok ? "" : "\"" + name + "\" is not a valid variable name";
+}
+
+/// 0 for the base workspace, 1 for the global one, -1 for any other.
+int WorkspaceCode(const std::string& workspace) {
+  if (workspace.empty() || workspace == "base") return 0;
+  if (workspace == "global") return 1;
+  return -1;
 }
 
 SAFEARRAY* NewMatrix(ULONG rows, ULONG cols) {
@@ -161,15 +191,24 @@ HRESULT MatlabApplication::Invoke(DISPID id, REFIID, LCID, WORD flags,
   }
 }
 
-bool MatlabApplication::SendRequest(double op, const std::string& a,
-                                    const std::string& b, double rows,
-                                    double cols, double complex) {
-  const double header[8] = {op,   static_cast<double>(a.size()),
-                            static_cast<double>(b.size()),
-                            rows, cols, complex, 0, 0};
+bool MatlabApplication::SendRequest(double op, const std::string& text,
+                                    double global, double rows, double cols,
+                                    double complex) {
+  const double header[8] = {
+      op, static_cast<double>(text.size()), global, rows, cols, complex, 0, 0};
   return m_octave.Write(header, sizeof header) &&
-         m_octave.Write(a.data(), a.size()) &&
-         m_octave.Write(b.data(), b.size());
+         m_octave.Write(text.data(), text.size());
+}
+
+bool MatlabApplication::ReadReply(double reply[4]) {
+  for (;;) {
+    if (!m_octave.Read(reply, 4 * sizeof(double))) return false;
+    if (reply[0] != 2) return true;
+    // A put that failed after it was sent; it is reported with this call.
+    std::string message;
+    if (!ReadText(reply[1], message)) return false;
+    if (m_putFailure.empty()) m_putFailure = message;
+  }
 }
 
 bool MatlabApplication::ReadText(double bytes, std::string& text) {
@@ -177,13 +216,59 @@ bool MatlabApplication::ReadText(double bytes, std::string& text) {
   return m_octave.Read(text.data(), text.size());
 }
 
+bool MatlabApplication::ReadFetched(Fetched& f) {
+  double reply[4];
+  if (!ReadReply(reply)) return false;
+  f.ok = reply[0] == 0;
+  if (!f.ok) return ReadText(reply[1], f.message);
+  f.rows = static_cast<ULONG>(reply[1]);
+  f.cols = static_cast<ULONG>(reply[2]);
+  f.complex = reply[3] != 0;
+  const size_t n = static_cast<size_t>(f.rows) * f.cols;
+  f.re.resize(n);
+  f.im.resize(f.complex ? n : 0);
+  return m_octave.Read(f.re.data(), n * sizeof(double)) &&
+         (!f.complex || m_octave.Read(f.im.data(), n * sizeof(double)));
+}
+
 HRESULT MatlabApplication::Execute(const std::string& command,
                                    VARIANT* result) {
   std::string text;
   double reply[4];
-  if (!m_octave.BeginCall() || !SendRequest(1, command, "") ||
-      !m_octave.Read(reply, sizeof reply) || !ReadText(reply[1], text))
+  const bool version = command == "version";
+  m_putFailure.clear();
+  m_fetched.clear();
+  std::string names;
+  if (!version)
+    for (const std::string& n : m_readAfterExecute)
+      names += (names.empty() ? "" : " ") + n;
+  const size_t prefetch = version ? 0 : m_readAfterExecute.size();
+  m_readAfterExecute.clear();
+  bool ok = m_octave.BeginCall() &&
+            SendRequest(version ? 4 : 1, command,
+                        static_cast<double>(names.size()),
+                        static_cast<double>(prefetch)) &&
+            m_octave.Write(names.data(), names.size()) && ReadReply(reply) &&
+            ReadText(reply[1], text);
+  for (size_t i = 0; ok && i < prefetch; ++i) {
+    Fetched f;
+    ok = ReadFetched(f);
+    m_fetched.push_back(std::move(f));
+  }
+  if (ok) {
+    size_t i = 0;
+    for (size_t start = 0; i < m_fetched.size(); ++i) {
+      const size_t end = names.find(' ', start);
+      m_fetched[i].name = names.substr(start, end - start);
+      start = end + 1;
+    }
+  } else {
+    m_fetched.clear();
+  }
+  if (!ok)
     text = "??? " + m_octave.Failure() + "; the command was: " + command;
+  else if (!m_putFailure.empty())
+    text = "??? " + m_putFailure;
   if (result) {
     result->vt = VT_BSTR;
     const std::wstring wide = zol::platform::FromUtf8(text);
@@ -209,20 +294,20 @@ HRESULT MatlabApplication::PutFullMatrix(DISPPARAMS* params,
   if (im && (!Shape(im, imRows, imCols) || imRows != rows || imCols != cols))
     return Exception(excepInfo,
                      "the imaginary part must have the real part's size");
+  const std::string problem = NameProblem(name);
+  if (!problem.empty()) return Exception(excepInfo, problem);
+  const int ws = WorkspaceCode(workspace);
+  if (ws < 0)
+    return Exception(excepInfo, "unknown workspace \"" + workspace + "\"");
+  // The loop answers a put only when it fails, so the data streams on
+  // without a round trip; a failure comes with the next call's reply.
+  m_fetched.clear();
   const size_t bytes = static_cast<size_t>(rows) * cols * sizeof(double);
-  double reply[4];
-  std::string message;
   if (!m_octave.BeginCall() ||
-      !SendRequest(2, name, workspace, rows, cols, im ? 1 : 0) ||
+      !SendRequest(2, name, ws, rows, cols, im ? 1 : 0) ||
       !m_octave.Write(re->pvData, bytes) ||
-      (im && !m_octave.Write(im->pvData, bytes)) ||
-      !m_octave.Read(reply, sizeof reply))
+      (im && !m_octave.Write(im->pvData, bytes)))
     return Exception(excepInfo, m_octave.Failure());
-  if (reply[0] != 0) {
-    if (!ReadText(reply[1], message))
-      return Exception(excepInfo, m_octave.Failure());
-    return Exception(excepInfo, message);
-  }
   return S_OK;
 }
 
@@ -238,36 +323,39 @@ HRESULT MatlabApplication::GetFullMatrix(DISPPARAMS* params,
   constexpr VARTYPE kOut = VT_ARRAY | VT_R8 | VT_BYREF;
   if (reArg.vt != kOut || !reArg.pparray || imArg.vt != kOut || !imArg.pparray)
     return DISP_E_TYPEMISMATCH;
-  double reply[4];
-  if (!m_octave.BeginCall() || !SendRequest(3, name, workspace) ||
-      !m_octave.Read(reply, sizeof reply))
-    return Exception(excepInfo, m_octave.Failure());
-  if (reply[0] != 0) {
-    std::string message;
-    if (!ReadText(reply[1], message))
+  const std::string problem = NameProblem(name);
+  if (!problem.empty()) return Exception(excepInfo, problem);
+  const int ws = WorkspaceCode(workspace);
+  if (ws < 0)
+    return Exception(excepInfo, "unknown workspace \"" + workspace + "\"");
+  if (ws == 0 &&
+      std::find(m_readAfterExecute.begin(), m_readAfterExecute.end(), name) ==
+          m_readAfterExecute.end())
+    m_readAfterExecute.push_back(name);
+  Fetched f;
+  auto cached = std::find_if(m_fetched.begin(), m_fetched.end(),
+                             [&](const Fetched& c) { return c.name == name; });
+  if (ws == 0 && cached != m_fetched.end()) {
+    f = std::move(*cached);
+    m_fetched.erase(cached);
+  } else {
+    m_putFailure.clear();
+    if (!m_octave.BeginCall() || !SendRequest(3, name, ws) || !ReadFetched(f))
       return Exception(excepInfo, m_octave.Failure());
-    return Exception(excepInfo, message);
+    if (!m_putFailure.empty()) return Exception(excepInfo, m_putFailure);
   }
-  const auto rows = static_cast<ULONG>(reply[1]);
-  const auto cols = static_cast<ULONG>(reply[2]);
-  const bool complex = reply[3] != 0;
-  SAFEARRAY* re = NewMatrix(rows, cols);
-  SAFEARRAY* im = complex ? NewMatrix(rows, cols) : nullptr;
-  const size_t bytes = static_cast<size_t>(rows) * cols * sizeof(double);
-  if (!re || (complex && !im)) {
-    // The reply must still be read, or the next one would start inside it.
-    std::vector<char> sink(bytes * (complex ? 2 : 1));
-    m_octave.Read(sink.data(), sink.size());
+  if (!f.ok) return Exception(excepInfo, f.message);
+  SAFEARRAY* re = NewMatrix(f.rows, f.cols);
+  SAFEARRAY* im = f.complex ? NewMatrix(f.rows, f.cols) : nullptr;
+  if (!re || (f.complex && !im)) {
     SafeArrayDestroy(re);
     SafeArrayDestroy(im);
     return E_OUTOFMEMORY;
   }
-  if (!m_octave.Read(re->pvData, bytes) ||
-      (complex && !m_octave.Read(im->pvData, bytes))) {
-    SafeArrayDestroy(re);
-    SafeArrayDestroy(im);
-    return Exception(excepInfo, m_octave.Failure());
-  }
+  if (!f.re.empty())
+    std::memcpy(re->pvData, f.re.data(), f.re.size() * sizeof(double));
+  if (im && !f.im.empty())
+    std::memcpy(im->pvData, f.im.data(), f.im.size() * sizeof(double));
   SafeArrayDestroy(*reArg.pparray);
   SafeArrayDestroy(*imArg.pparray);
   *reArg.pparray = re;

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "automation/OctaveProcess.h"
 #include "zol/platform/automation.h"
@@ -57,14 +58,34 @@ class MatlabApplication final : public IDispatch {
   HRESULT Execute(const std::string& command, VARIANT* result);
   HRESULT PutFullMatrix(DISPPARAMS* params, EXCEPINFO* excepInfo);
   HRESULT GetFullMatrix(DISPPARAMS* params, EXCEPINFO* excepInfo);
-  /// Sends a request header and its texts.
-  bool SendRequest(double op, const std::string& a, const std::string& b,
+  /// Sends a request header and its text.
+  bool SendRequest(double op, const std::string& text, double global = 0,
                    double rows = 0, double cols = 0, double complex = 0);
+  /// Reads a reply header, taking the failures of earlier puts first.
+  bool ReadReply(double reply[4]);
+  /// A matrix (or the reason it cannot be read) as a Get reply brings it.
+  struct Fetched {
+    std::string name;
+    bool ok = false;
+    std::string message;
+    ULONG rows = 0, cols = 0;
+    bool complex = false;
+    std::vector<double> re, im;
+  };
+  /// Reads one Get reply; false when the child failed.
+  bool ReadFetched(Fetched& f);
   /// Reads the rest of an error reply of `bytes` bytes.
   bool ReadText(double bytes, std::string& text);
   static HRESULT Exception(EXCEPINFO* excepInfo, const std::string& text);
 
   std::atomic<ULONG> m_refs{0};
+  /// The first put failure reported during the current call.
+  std::string m_putFailure;
+  /// Base-workspace names read since the last Execute: the next Execute
+  /// asks for them along with the command, and while no other call
+  /// intervenes they are served from m_fetched.
+  std::vector<std::string> m_readAfterExecute;
+  std::vector<Fetched> m_fetched;
   OctaveProcess m_octave;
 };
 

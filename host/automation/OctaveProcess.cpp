@@ -26,6 +26,8 @@ namespace {
 // Slices of a wait, so that a child whose pipes are held open by its own
 // children is still seen to stop.
 constexpr int kPollSliceMs = 200;
+// Requests collected beyond this are sent at once.
+constexpr size_t kFlushBytes = 1 << 16;
 constexpr double kStartSeconds = 60.0;
 constexpr auto kInterruptGrace = std::chrono::milliseconds(500);
 
@@ -193,7 +195,17 @@ bool OctaveProcess::Start() {
 }
 
 bool OctaveProcess::Write(const void* data, size_t bytes) {
+  if (!Running()) return false;
+  // Requests collect until a reply is awaited, so that a put and the
+  // command after it reach Octave in one write.
   auto* p = static_cast<const char*>(data);
+  m_pending.insert(m_pending.end(), p, p + bytes);
+  return m_pending.size() < kFlushBytes || Flush();
+}
+
+bool OctaveProcess::Flush() {
+  const char* p = m_pending.data();
+  size_t bytes = m_pending.size();
   while (bytes > 0) {
     if (!Running()) return false;
     ssize_t n = write(m_requestFd, p, bytes);
@@ -209,10 +221,12 @@ bool OctaveProcess::Write(const void* data, size_t bytes) {
       return false;
     }
   }
+  m_pending.clear();
   return true;
 }
 
 bool OctaveProcess::Read(void* data, size_t bytes) {
+  if (!m_pending.empty() && !Flush()) return false;
   auto* p = static_cast<char*>(data);
   while (bytes > 0) {
     if (!Running()) return false;
@@ -332,6 +346,11 @@ void OctaveProcess::Stop() {
     CloseAll();
     return;
   }
+  if (!m_pending.empty()) {
+    m_deadline = Clock::now() + std::chrono::seconds(1);
+    Flush();
+    if (m_pid <= 0) return;
+  }
   // The end of the request stream ends the loop, and Octave with it.
   close(m_requestFd);
   m_requestFd = -1;
@@ -353,6 +372,7 @@ void OctaveProcess::Stop() {
 }
 
 void OctaveProcess::CloseAll() {
+  m_pending.clear();
   if (m_requestFd >= 0) close(m_requestFd);
   if (m_replyFd >= 0) close(m_replyFd);
   m_requestFd = m_replyFd = -1;

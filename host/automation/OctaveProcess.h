@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace zol::automation {
 
@@ -33,7 +34,9 @@ class OctaveProcess {
   /// Starts the child when it is not running and sets the deadline of a
   /// new call; false with Failure() when it cannot be started.
   bool BeginCall();
-  /// False with Failure() when the deadline passes or the child stops.
+  /// Queues request bytes; they are sent before the next Read (or once
+  /// they grow large). False with Failure() when the deadline passes or
+  /// the child stops.
   bool Write(const void* data, size_t bytes);
   bool Read(void* data, size_t bytes);
   /// Why the last call failed.
@@ -46,6 +49,7 @@ class OctaveProcess {
  private:
   using Clock = std::chrono::steady_clock;
   bool Start();
+  bool Flush();
   /// Waits until `fd` is ready for `events`; false (with the child dealt
   /// with) on the deadline or when the child has stopped.
   bool WaitReady(int fd, short events);
@@ -62,6 +66,7 @@ class OctaveProcess {
   Clock::time_point m_deadline{};
   double m_timeoutSeconds = 0.0;
   std::string m_failure;
+  std::vector<char> m_pending;
 };
 
 }  // namespace zol::automation

@@ -5,149 +5,123 @@ namespace zol::automation {
 
 const char* const kServerScript = R"OCTAVE(function zolsim_serve (requestPath, replyPath)
   % Request loop of the host's automation server (see OctaveServerScript.h).
+  % Everything runs inline: a call of a user function costs more here than
+  % most requests. The host checks names and workspaces before it sends
+  % them.
   fin = fopen (requestPath, 'r');
   fout = fopen (replyPath, 'w');
   more off;
   % The host removes this file's folder once the loop is ready.
   rmpath (fileparts (mfilename ('fullpath')));
-  send_reply (fout, 0, 0, 0, 0, []);
+  fwrite (fout, [0 0 0 0], 'double');
+  fflush (fout);
   while true
     h = fread (fin, 8, 'double');
     if numel (h) < 8
       break;
     end
-    switch h(1)
-      case 1
-        cmd = read_text (fin, h(2));
-        try
-          if strcmp (strtrim (cmd), 'version')
-            text = version_text ();
-          else
-            evalin ('base', cmd);
-            text = '';
-          end
-        catch err
-          text = ['??? ' err.message];
-        end
-        fflush (stdout);
-        fflush (stderr);
-        bytes = uint8 (text);
-        send_reply (fout, 0, numel (bytes), 0, 0, bytes);
-      case 2
-        name = read_text (fin, h(2));
-        ws = read_text (fin, h(3));
-        value = read_matrix (fin, h(4), h(5));
+    op = h(1);
+    gets = {};
+    global_gets = false;
+    if op == 2
+      % Put: no reply unless it fails (the host reads a failure with its
+      % next request).
+      name = fread (fin, [1 h(2)], 'uint8=>char');
+      if h(4) * h(5) > 0
+        value = fread (fin, [h(4) h(5)], 'double');
         if h(6)
-          im = read_matrix (fin, h(4), h(5));
+          im = fread (fin, [h(4) h(5)], 'double');
           if any (im(:) != 0)
             value = complex (value, im);
           end
         end
-        try
-          assign_variable (ws, name, value);
-          send_reply (fout, 0, 0, 0, 0, []);
-        catch err
-          send_error (fout, err.message);
-        end
-      case 3
-        name = read_text (fin, h(2));
-        ws = read_text (fin, h(3));
-        try
-          value = fetch_variable (ws, name);
-        catch err
-          send_error (fout, err.message);
-          continue;
-        end
-        if iscomplex (value)
-          fwrite (fout, [0 rows(value) columns(value) 1], 'double');
-          fwrite (fout, real (value), 'double');
-          fwrite (fout, imag (value), 'double');
+      else
+        value = zeros (h(4), h(5));
+      end
+      try
+        if h(3)
+          eval (['global ' name '; ' name ' = value;']);
         else
-          fwrite (fout, [0 rows(value) columns(value) 0], 'double');
-          fwrite (fout, value, 'double');
+          assignin ('base', name, value);
         end
+      catch err
+        bytes = uint8 (['could not store ' name ': ' err.message]);
+        fwrite (fout, [2 numel(bytes) 0 0], 'double');
+        fwrite (fout, bytes, 'uint8');
         fflush (fout);
-      otherwise
-        send_error (fout, sprintf ('unknown request %g', h(1)));
+      end
+      continue;
+    elseif op == 1 || op == 4
+      % Execute, then the values of the names that follow the command;
+      % 4: the version text.
+      cmd = '';
+      if h(2) > 0
+        cmd = fread (fin, [1 h(2)], 'uint8=>char');
+      end
+      if h(4) == 1
+        gets = {fread(fin, [1 h(3)], 'uint8=>char')};
+      elseif h(4) > 1
+        gets = regexp (fread (fin, [1 h(3)], 'uint8=>char'), ' ', 'split');
+      end
+      try
+        if op == 4
+          v = sscanf (version (), '%d.%d.%d');
+          v(end+1:3) = 0;
+          text = sprintf ("ans =\n\n%d.%d.%d.0 (R%d)\n\n", v(1), v(2), v(3), v(1));
+        else
+          evalin ('base', cmd);
+          text = '';
+        end
+      catch err
+        text = ['??? ' err.message];
+      end
+      fflush (stdout);
+      if isempty (text)
+        fwrite (fout, [0 0 0 0], 'double');
+      else
+        bytes = uint8 (text);
+        fwrite (fout, [0 numel(bytes) 0 0], 'double');
+        fwrite (fout, bytes, 'uint8');
+      end
+    elseif op == 3
+      gets = {fread(fin, [1 h(2)], 'uint8=>char')};
+      global_gets = h(3) != 0;
     end
-  end
-end
-
-function send_reply (fout, status, a, b, c, payload)
-  fwrite (fout, [status a b c], 'double');
-  if ! isempty (payload)
-    fwrite (fout, payload, 'uint8');
-  end
-  fflush (fout);
-end
-
-function send_error (fout, message)
-  bytes = uint8 (message);
-  send_reply (fout, 1, numel (bytes), 0, 0, bytes);
-end
-
-function t = read_text (fin, n)
-  t = '';
-  if n > 0
-    t = fread (fin, [1 n], 'uint8=>char');
-  end
-end
-
-function m = read_matrix (fin, r, c)
-  if r * c > 0
-    m = fread (fin, [r c], 'double');
-  else
-    m = zeros (r, c);
-  end
-end
-
-function t = version_text ()
-  v = sscanf (version (), '%d.%d.%d');
-  v(end+1:3) = 0;
-  t = sprintf ("ans =\n\n%d.%d.%d.0 (R%d)\n\n", v(1), v(2), v(3), v(1));
-end
-
-function check_name (name)
-  if ! isvarname (name)
-    error ('"%s" is not a valid variable name', name);
-  end
-end
-
-function assign_variable (ws, name, value)
-  check_name (name);
-  switch ws
-    case {'base', ''}
-      assignin ('base', name, value);
-    case 'global'
-      eval (sprintf ('global %s; %s = value;', name, name));
-    otherwise
-      error ('unknown workspace "%s"', ws);
-  end
-end
-
-function value = fetch_variable (ws, name)
-  check_name (name);
-  switch ws
-    case {'base', ''}
-      if ! evalin ('base', sprintf ('exist (''%s'', ''var'')', name))
-        error ('''%s'' undefined', name);
+    for k = 1:numel (gets)
+      name = gets{k};
+      try
+        if global_gets
+          if ! any (strcmp (name, who ('global')))
+            error ('''%s'' undefined', name);
+          end
+          eval (['global ' name '; value = ' name ';']);
+        else
+          value = evalin ('base', name);
+        end
+        if ! isa (value, 'double') || issparse (value)
+          if ! (isnumeric (value) || islogical (value) || ischar (value))
+            error ('%s is a %s, not a numeric matrix', name, class (value));
+          end
+          value = double (full (value));
+        end
+        s = size (value);
+        if numel (s) > 2
+          error ('%s has %d dimensions; only matrices can be read', name, numel (s));
+        end
+      catch err
+        bytes = uint8 (err.message);
+        fwrite (fout, [1 numel(bytes) 0 0], 'double');
+        fwrite (fout, bytes, 'uint8');
+        continue;
       end
-      value = evalin ('base', name);
-    case 'global'
-      if ! any (strcmp (name, who ('global')))
-        error ('''%s'' undefined', name);
+      if iscomplex (value)
+        fwrite (fout, [0 s 1 real(value)(:)' imag(value)(:)'], 'double');
+      else
+        fwrite (fout, [0 s 0 value(:)'], 'double');
       end
-      eval (sprintf ('global %s; value = %s;', name, name));
-    otherwise
-      error ('unknown workspace "%s"', ws);
+    end
+    fflush (fout);
   end
-  if ! (isnumeric (value) || islogical (value) || ischar (value))
-    error ('%s is a %s, not a numeric matrix', name, class (value));
-  end
-  if ndims (value) > 2
-    error ('%s has %d dimensions; only matrices can be read', name, ndims (value));
-  end
-  value = double (full (value));
 end
 )OCTAVE";
 

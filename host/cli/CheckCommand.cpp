@@ -56,10 +56,11 @@ int CheckDiagram(const std::string& path, const std::string& project,
     PrintList("backward", c.backwardComplete, c.backward);
   }
   if (r.status != engine::RunStatus::Ok)
-    std::fprintf(
-        stderr, "zolsim: %s%s\n",
-        r.status == engine::RunStatus::Failed ? "propagation failed: " : "",
-        r.error.c_str());
+    std::fprintf(stderr, "zolsim: %s%s\n",
+                 r.status == engine::RunStatus::Failed && !r.failedSettingUp
+                     ? "propagation failed: "
+                     : "",
+                 r.error.c_str());
   return ExitCodeOf(r);
 }
 
@@ -69,9 +70,8 @@ CommandRegistrar s_check{
        app.footer(
            "Sets the diagram up, propagates its properties and prints each "
            "connection's forward and backward properties.\nExit status: 0 "
-           "complete, 1 propagation failed, 2 the diagram or the command line "
-           "is "
-           "wrong.");
+           "complete, 2 the diagram or the command line is wrong (a block "
+           "refused its set-up or propagation did not complete).");
        auto path = std::make_shared<std::string>();
        auto project = std::make_shared<std::string>();
        auto sets = std::make_shared<std::vector<std::string>>();

@@ -142,11 +142,12 @@ int RunDiagram(const RunArgs& a) {
   clearProgress();
   if (r.status == engine::RunStatus::DiagramError ||
       r.status == engine::RunStatus::Failed)
-    std::fprintf(
-        stderr, "zolsim: %s%s\n",
-        r.status == engine::RunStatus::Failed ? "the simulation failed: " : "",
-        r.error.c_str());
-  if (r.status == engine::RunStatus::DiagramError) {
+    std::fprintf(stderr, "zolsim: %s%s\n",
+                 r.status == engine::RunStatus::Failed && !r.failedSettingUp
+                     ? "the simulation failed: "
+                     : "",
+                 r.error.c_str());
+  if (r.status == engine::RunStatus::DiagramError || r.failedSettingUp) {
     if (out) out->RemoveIfUnused();
     return ExitCodeOf(r);
   }
@@ -219,9 +220,19 @@ CommandRegistrar s_run{
            "--project", a->project,
            "Project folder ($PRJ and relative file names; default: the "
            "diagram's folder)");
-       app.add_option(
-           "--max-passes", a->maxPasses,
-           "End each sweep point after this many passes (0: no limit)");
+       app.add_option("--max-passes", a->maxPasses,
+                      "End each sweep point after this many passes (a "
+                      "positive count; default: no limit)")
+           ->check(CLI::Validator(
+               [](std::string& text) -> std::string {
+                 bool digits =
+                     !text.empty() && text.size() < 19 &&
+                     text.find_first_not_of("0123456789") == std::string::npos;
+                 if (digits && std::stoull(text) > 0) return "";
+                 return "takes a positive whole number of passes (got " + text +
+                        ")";
+               },
+               "PASSES"));
        app.add_option("--rf-mode", a->rfMode,
                       "RF budget mode: 0 time-domain only, 1 RF budget, 2 RF "
                       "budget with components; the budget table follows the "

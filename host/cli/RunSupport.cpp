@@ -70,7 +70,7 @@ int ExitCodeOf(const engine::RunResult& r) {
     case engine::RunStatus::DiagramError:
       return kExitUsage;
     default:
-      return kExitFailed;
+      return r.failedSettingUp ? kExitUsage : kExitFailed;
   }
 }
 

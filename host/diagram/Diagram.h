@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -117,5 +118,10 @@ Diagram LoadDiagram(const std::string& path);
 /// built in code (whose blocks may list only the parameters they set and
 /// whose node numbers are already resolved). Throws DiagramError.
 void CheckDiagram(Diagram& d);
+
+/// The names the blocks' parameters refer to, directly or through the
+/// variables they use, the system options and the values of sweeps of used
+/// variables. The diagram must have been checked.
+std::set<std::string> UsedNames(const Diagram& d);
 
 }  // namespace zol::diagram

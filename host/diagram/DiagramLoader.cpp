@@ -562,6 +562,55 @@ void CheckDiagram(Diagram& d) {
   }
 }
 
+namespace {
+
+/// A sweep of a variable nothing uses would run identical points. (Checked
+/// for files only: diagrams built in code sweep to get points.)
+void CheckSweepsAreUsed(const Diagram& d) {
+  std::set<std::string> used = UsedNames(d);
+  for (const Sweep& s : d.sweeps) {
+    bool named = used.count(s.variable) > 0;
+    // A meter may name the variable as a text (VARNAME) and sweep it itself.
+    for (const Block& b : d.blocks)
+      for (const BlockParam& p : b.params)
+        if (!p.dataFile && p.text == engine::QuoteText(s.variable))
+          named = true;
+    if (!named)
+      throw DiagramError(d.file, s.pos, "",
+                         "the sweep of " + s.variable +
+                             " changes nothing: no parameter uses " +
+                             s.variable + ", directly or through a variable");
+  }
+}
+
+}  // namespace
+
+std::set<std::string> UsedNames(const Diagram& d) {
+  std::set<std::string> used;
+  std::vector<const std::string*> texts;
+  for (const Block& b : d.blocks)
+    for (const BlockParam& p : b.params)
+      if (!p.dataFile && !p.literal) texts.push_back(&p.text);
+  for (const NamedText& o : d.options) texts.push_back(&o.text);
+  // Texts of used variables and of sweeps of used variables join in turn.
+  std::set<const void*> taken;
+  for (size_t next = 0;;) {
+    for (; next < texts.size(); ++next) try {
+        for (std::string& n : engine::Parse(*texts[next]))
+          used.insert(std::move(n));
+      } catch (const engine::ExpressionError&) {
+      }
+    size_t before = texts.size();
+    for (const NamedText& v : d.variables)
+      if (used.count(v.name) && taken.insert(&v).second)
+        texts.push_back(&v.text);
+    for (const Sweep& s : d.sweeps)
+      if (used.count(s.variable) && taken.insert(&s).second)
+        texts.push_back(&s.values);
+    if (texts.size() == before) return used;
+  }
+}
+
 Diagram ParseDiagram(const std::string& yamlText, const std::string& name) {
   YamlNode root;
   try {
@@ -571,6 +620,7 @@ Diagram ParseDiagram(const std::string& yamlText, const std::string& name) {
   }
   Diagram d = Reader(name).Read(root);
   CheckDiagram(d);
+  CheckSweepsAreUsed(d);
   return d;
 }
 

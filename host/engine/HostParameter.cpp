@@ -54,6 +54,7 @@ HRESULT HostParameter::GetName(const wchar_t** n) {
 
 HRESULT HostParameter::GetValueCount(int32_t* count) {
   if (!count) return E_POINTER;
+  m_readAsVector = true;
   if (m_dataFile || m_value.IsUndefined() || m_value.IsText())
     *count = 1;
   else
@@ -67,7 +68,8 @@ HRESULT HostParameter::GetSweepCount(int32_t* count) {
   return S_OK;
 }
 
-const std::complex<double>* HostParameter::At(int32_t valueIndex) const {
+const std::complex<double>* HostParameter::At(int32_t valueIndex) {
+  if (valueIndex > 0) m_readAsVector = true;
   if (!m_value.IsNumeric() || valueIndex < 0 ||
       valueIndex >= static_cast<int32_t>(m_value.items.size()))
     return nullptr;

@@ -39,12 +39,15 @@ class HostParameter final : public IKSysParameter, RunOwned {
   const Value& Current() const { return m_value; }
   size_t ChoiceCount() const { return m_choices.size(); }
   const std::wstring& Choice(size_t i) const { return m_choices[i]; }
+  /// Whether the block asked how many values the parameter holds (or read
+  /// a value after the first): it reads the parameter as a vector.
+  bool ReadAsVector() const { return m_readAsVector; }
 
   const std::string name;
   const int32_t type;
 
  private:
-  const std::complex<double>* At(int32_t valueIndex) const;
+  const std::complex<double>* At(int32_t valueIndex);
 
   IKParamDef* m_def;
   std::wstring m_wideName;
@@ -52,6 +55,7 @@ class HostParameter final : public IKSysParameter, RunOwned {
   std::string m_expression;
   Value m_value;
   bool m_dataFile = false;
+  bool m_readAsVector = false;
   std::string m_text;
 };
 

@@ -39,9 +39,14 @@ void RunState::Fail(RunStatus status, const std::string& message) {
 
 void RunState::Call(HostBlock& b, HRESULT hr, const char* what) {
   if (SUCCEEDED(hr)) return;
-  Fail(RunStatus::Failed,
-       b.id + ": " +
-           (b.lastError.empty() ? std::string(what) + " failed" : b.lastError));
+  std::string why =
+      b.lastError.empty() ? std::string(what) + " failed" : b.lastError;
+  // Before the first pass a block's refusal is the diagram's fault: it
+  // points at the block.
+  if (m_settingUp)
+    Fail(RunStatus::Failed,
+         DiagramMessage(m_d, m_d.blocks[b.diagramIndex].pos, b.id, why));
+  Fail(RunStatus::Failed, b.id + ": " + why);
 }
 
 RunResult RunState::Execute(bool passes) {
@@ -101,6 +106,7 @@ RunResult RunState::Execute(bool passes) {
   } catch (const RunAbort& a) {
     m_result.status = a.status;
     m_result.error = a.message;
+    m_result.failedSettingUp = a.status == RunStatus::Failed && m_settingUp;
   } catch (const std::exception& e) {
     m_result.status = RunStatus::Failed;
     m_result.error = std::string("the engine failed: ") + e.what();
@@ -122,6 +128,7 @@ RunResult RunState::Execute(bool passes) {
 }
 
 bool RunState::RunSweepPoint(int point) {
+  m_settingUp = point == 0;
   EvaluateParameters(point, false);
   ResetPoint(point);
   for (size_t i : m_order) {
@@ -132,6 +139,8 @@ bool RunState::RunSweepPoint(int point) {
   Propagate("parameter initialisation");
   AfterPropagation();
   SetPointStopTime();
+  if (point == 0) CheckVectorsAreRead();
+  m_settingUp = false;
   return RunPasses();
 }
 

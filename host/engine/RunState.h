@@ -83,8 +83,10 @@ class RunState final : public IKSysSimulator, RunOwned {
   ZOL_SIM_RESERVED(23)
   ZOL_SIM_RESERVED(24)
   ZOL_SIM_RESERVED(25)
-  ZOL_SIM_RESERVED(26) ZOL_SIM_RESERVED(27) ZOL_SIM_RESERVED(28)
-      ZOL_SIM_RESERVED(29) ZOL_SIM_RESERVED(30) ZOL_SIM_RESERVED(31) HRESULT
+  ZOL_SIM_RESERVED(26)
+  ZOL_SIM_RESERVED(27)
+  ZOL_SIM_RESERVED(28)
+  ZOL_SIM_RESERVED(29) ZOL_SIM_RESERVED(30) ZOL_SIM_RESERVED(31) HRESULT
       GetPropagationMode(int32_t* mode) override;
   HRESULT GetRFMode(int32_t* mode) override;
   ZOL_SIM_RESERVED(34)
@@ -123,7 +125,8 @@ class RunState final : public IKSysSimulator, RunOwned {
 
  private:
   [[noreturn]] void Fail(RunStatus status, const std::string& message);
-  /// Runs `call` on a block; E_FAIL ends the run with the block's error.
+  /// Runs `call` on a block; E_FAIL ends the run with the block's error
+  /// (a diagram error at the block's place while setting up).
   void Call(HostBlock& b, HRESULT hr, const char* what);
   /// One sweep point; false when the run ends with it.
   bool RunSweepPoint(int point);
@@ -147,13 +150,23 @@ class RunState final : public IKSysSimulator, RunOwned {
   bool DependsOnSweep(const std::string& text) const;
   /// Option checks at one point: STOP_TIME positive, _BLKSZ in range.
   void CheckOptions();
+  /// After set-up: a numeric parameter given several values that its block
+  /// reads as one value only is refused.
+  void CheckVectorsAreRead();
 
   // Sweeps (RunStateSweeps.cpp).
   void BuildSweeps();
+  /// A block's declared sweep must be of a diagram variable that a
+  /// parameter uses.
+  void CheckDeclaredVariable(const SweepAxis& axis);
 
   // Propagation (RunStatePropagation.cpp).
   void ClearPropertyLists();
   void Propagate(const char* phase);
+  /// Why propagation did not complete: an unconnected input, a loop
+  /// without a delay, else the blocks that stayed incomplete.
+  [[noreturn]] void FailPropagation(const char* phase,
+                                    const std::vector<HostBlock*>& incomplete);
   std::vector<ConnectionProperties> ConnectionLists() const;
   /// Hands the blocks to RunOptions::onPropagated (an RF analysis).
   void AfterPropagation();
@@ -214,6 +227,8 @@ class RunState final : public IKSysSimulator, RunOwned {
   std::map<std::string, Value> m_fixedCache;
   std::set<std::pair<size_t, size_t>> m_fixedParams;  // (block, parameter)
   bool m_blockSizeWarned = false;
+  /// Setting up: before the first pass of the first sweep point.
+  bool m_settingUp = true;
 
   std::vector<SweepAxis> m_axes;
   std::optional<SweepAxis> m_declaring;

@@ -160,6 +160,25 @@ void RunState::CheckOptions() {
   }
 }
 
+void RunState::CheckVectorsAreRead() {
+  for (auto& b : m_blocks) {
+    const diagram::Block& db = m_d.blocks[b->diagramIndex];
+    for (size_t i = 0; i < db.params.size() && i < b->paramList.params.size();
+         ++i) {
+      const HostParameter& hp = *b->paramList.params[i];
+      bool numeric = hp.type == ParamType::Real ||
+                     hp.type == ParamType::Integer ||
+                     hp.type == ParamType::Complex;
+      const Value& v = hp.Current();
+      if (numeric && v.IsNumeric() && v.items.size() > 1 && !hp.ReadAsVector())
+        Fail(RunStatus::DiagramError,
+             DiagramMessage(m_d, db.params[i].pos, db.id,
+                            "parameter " + db.params[i].name +
+                                " takes one value (got " + v.ToString() + ")"));
+    }
+  }
+}
+
 void RunState::EvaluateParameters(int point, bool lenient) {
   m_sweepValues.clear();
   m_cache.clear();

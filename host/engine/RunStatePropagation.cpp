@@ -42,6 +42,67 @@ void RunState::Propagate(const char* phase) {
     incomplete.assign(open.begin(), open.end());
   }
   m_relaxLoops = false;
+  FailPropagation(phase, incomplete);
+}
+
+void RunState::FailPropagation(const char* phase,
+                               const std::vector<HostBlock*>& incomplete) {
+  const RunStatus status = RunStatus::Failed;
+  // Inputs that nothing feeds, in diagram order.
+  std::set<std::pair<size_t, int>> fed;
+  for (const auto& c : m_d.connections) fed.insert({c.toBlock, c.toIndex});
+  std::string others;
+  const HostBlock* first = nullptr;
+  std::string firstInput;
+  for (const auto& b : m_blocks)
+    for (const auto& n : b->nodes) {
+      if (!n->IsInput() || fed.count({b->diagramIndex, n->index})) continue;
+      if (!first) {
+        first = b.get();
+        firstInput = n->name;
+      } else {
+        others += (others.empty() ? "" : ", ") + b->id + " '" + n->name + "'";
+      }
+    }
+  if (first)
+    Fail(status, DiagramMessage(
+                     m_d, m_d.blocks[first->diagramIndex].pos, first->id,
+                     "input '" + firstInput + "' is not connected" +
+                         (others.empty() ? "" : " (nor are " + others + ")")));
+
+  // A loop (blocks that reach one another) that reaches an incomplete block.
+  size_t n = m_blocks.size();
+  std::vector<std::vector<size_t>> next(n);
+  for (const auto& c : m_d.connections) next[c.fromBlock].push_back(c.toBlock);
+  std::vector<std::vector<bool>> reach(n, std::vector<bool>(n, false));
+  for (size_t i = 0; i < n; ++i) {
+    std::vector<size_t> stack = next[i];
+    while (!stack.empty()) {
+      size_t j = stack.back();
+      stack.pop_back();
+      if (reach[i][j]) continue;
+      reach[i][j] = true;
+      for (size_t k : next[j]) stack.push_back(k);
+    }
+  }
+  for (size_t i = 0; i < n; ++i) {
+    if (!reach[i][i]) continue;
+    bool feedsIncomplete = false;
+    for (const HostBlock* b : incomplete)
+      feedsIncomplete |= b->diagramIndex == i || reach[i][b->diagramIndex];
+    if (!feedsIncomplete) continue;
+    std::string loop;
+    for (size_t j = 0; j < n; ++j)
+      if (reach[i][j] && reach[j][i])
+        loop += (loop.empty() ? "" : ", ") + m_blocks[j]->id;
+    Fail(status,
+         DiagramMessage(m_d, m_d.blocks[i].pos, m_blocks[i]->id,
+                        "the feedback loop of " + loop +
+                            " has no delay: no block of it puts out samples "
+                            "before it has read some, so its properties "
+                            "cannot be determined"));
+  }
+
   std::string list;
   for (size_t i : m_order) {
     HostBlock* b = m_blocks[i].get();
@@ -52,11 +113,10 @@ void RunState::Propagate(const char* phase) {
     list += (list.empty() ? "" : "; ") + b->id;
     if (!b->pendingMessage.empty()) list += " (" + b->pendingMessage + ")";
   }
-  Fail(RunStatus::Failed,
-       std::string("property propagation after ") + phase +
-           " did not complete in " +
-           std::to_string(m_options.maxPropagationRounds) +
-           " rounds; incomplete: " + (list.empty() ? "none" : list));
+  Fail(status, std::string("property propagation after ") + phase +
+                   " did not complete in " +
+                   std::to_string(m_options.maxPropagationRounds) +
+                   " rounds; incomplete: " + (list.empty() ? "none" : list));
 }
 
 std::vector<ConnectionProperties> RunState::ConnectionLists() const {

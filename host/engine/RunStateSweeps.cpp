@@ -38,6 +38,7 @@ void RunState::EndDeclaredSweep() {
   SweepAxis axis = std::move(*m_declaring);
   m_declaring.reset();
   if (axis.values.empty()) return;
+  CheckDeclaredVariable(axis);
   for (const SweepAxis& a : m_axes) {
     if (a.variable != axis.variable) continue;
     bool same = a.values.size() == axis.values.size();
@@ -50,6 +51,31 @@ void RunState::EndDeclaredSweep() {
                             " with other values than " + a.source));
   }
   m_axes.push_back(std::move(axis));
+}
+
+void RunState::CheckDeclaredVariable(const SweepAxis& axis) {
+  int block = m_d.FindBlock(axis.source);
+  diagram::SourcePos pos =
+      block >= 0 ? m_d.blocks[block].pos : diagram::SourcePos{};
+  // The parameter whose text names the variable, for the message.
+  if (block >= 0)
+    for (const auto& p : m_d.blocks[block].params)
+      if (p.text == QuoteText(axis.variable)) pos = p.pos;
+  bool declared = false;
+  for (const auto& v : m_d.variables) declared |= v.name == axis.variable;
+  for (const auto& s : m_d.sweeps) declared |= s.variable == axis.variable;
+  if (!declared)
+    Fail(RunStatus::DiagramError,
+         DiagramMessage(m_d, pos, axis.source,
+                        "sweeps '" + axis.variable +
+                            "', which is not a variable of the diagram"));
+  // (Diagrams built in code may sweep what they do not use, to get points.)
+  if (!m_d.file.empty() && !diagram::UsedNames(m_d).count(axis.variable))
+    Fail(RunStatus::DiagramError,
+         DiagramMessage(m_d, pos, axis.source,
+                        "sweeps " + axis.variable + ", but no parameter uses " +
+                            axis.variable +
+                            ": every point would give the same result"));
 }
 
 void RunState::BuildSweeps() {

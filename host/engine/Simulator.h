@@ -108,7 +108,7 @@ struct RegisterData;
 /// A sweep point about to be run or skipped.
 struct PointStart {
   int point = 0;
-  int points = 0;  // of the whole sweep
+  int points = 0;                                        // of the whole sweep
   const std::vector<RegisterData>* registers = nullptr;  // as they stand
 };
 /// How a sweep point this process ran ended.
@@ -211,6 +211,10 @@ struct RunResult {
   std::string text;  // text window, when RunOptions::onText is empty
   uint64_t passes = 0;
   int sweepPoints = 0;
+  /// Failed while setting up or propagating, before the first pass: the
+  /// error points at the block in the diagram, and the command line treats
+  /// it as a diagram error.
+  bool failedSettingUp = false;
   /// Sweep points run to their end, from the first.
   int finishedPoints = 0;
   /// The point the interrupt ended (-1: none, or it came between points).

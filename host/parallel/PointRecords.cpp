@@ -176,6 +176,7 @@ void Encode(ByteWriter& w, const WorkerEnd& e) {
   Encode(w, e.events);
   w.I64(static_cast<int>(e.status));
   w.Str(e.error);
+  w.Bool(e.failedSettingUp);
   w.U64(e.passes);
   Encode(w, e.registers);
   Encode(w, e.connections);
@@ -194,6 +195,7 @@ void Decode(ByteReader& r, WorkerEnd& e) {
     throw CodecError("unknown run status");
   e.status = static_cast<engine::RunStatus>(status);
   e.error = r.Str();
+  e.failedSettingUp = r.Bool();
   e.passes = r.U64();
   Decode(r, e.registers);
   Decode(r, e.connections);

@@ -50,6 +50,7 @@ struct WorkerEnd {
   std::vector<OutputEvent> events;
   engine::RunStatus status = engine::RunStatus::Ok;
   std::string error;
+  bool failedSettingUp = false;
   uint64_t passes = 0;
   /// Every register, with the data sets of the points it ran.
   std::vector<engine::RegisterData> registers;

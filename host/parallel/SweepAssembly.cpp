@@ -66,6 +66,7 @@ Assembly Assemble(const SweepRecords& records,
     a.events.insert(a.events.end(), tail->events.begin(), tail->events.end());
     result.status = tail->status;
     result.error = tail->error;
+    result.failedSettingUp = tail->failedSettingUp;
     a.run.connections = tail->connections;
     if (partial) {
       uint64_t before = 0;

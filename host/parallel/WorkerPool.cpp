@@ -167,6 +167,7 @@ std::string Changed(const ForeignSets& before, const ForeignSets& after,
   e.events = std::move(events);
   e.status = result.status;
   e.error = result.error;
+  e.failedSettingUp = result.failedSettingUp;
   e.passes = result.passes;
   for (const auto& reg : sim.Registers()) {
     engine::RegisterData c = reg;

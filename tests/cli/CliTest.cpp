@@ -1,34 +1,18 @@
 //===- CliTest.cpp - zolsim commands as a user runs them ------------------===//
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <array>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "cli/ZolsimProcess.h"
+
 namespace {
 
-struct Result {
-  int status;
-  std::string out;  // stdout and stderr together
-};
-
-Result RunZolsim(const std::string& args) {
-  std::string cmd = std::string(ZOL_BIN_DIR) + "/zolsim " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  Result r{-1, {}};
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-    r.out.append(buf.data(), n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
+using Result = zol::test::ZolsimResult;
+using zol::test::RunZolsim;
 
 std::string Expected(const std::string& name) {
   std::ifstream f(std::string(ZOL_TEST_DATA_DIR) + "/cli/expected/" + name);

@@ -142,9 +142,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "--set takes NAME=EXPR"},
         ExitCase{"UnknownSetName", kBerDiagram, "run --set q=1", 2,
                  "--set q: the diagram has no variable or system option"},
-        ExitCase{"BlockErrorFailsTheRun",
-                 Replace(kBerDiagram, "_DRATE: 1e6", "_DRATE: 0"), "run ", 1,
-                 "A1: System option _DRATE must be > 0.0"},
+        ExitCase{"BlockRefusingItsSetUpPointsAtTheBlock",
+                 Replace(kBerDiagram, "_DRATE: 1e6", "_DRATE: 0"), "run ", 2,
+                 "d.yaml:5:5: block A1: System option _DRATE must be > 0.0"},
         ExitCase{"NothingEnds",
                  "options: {_DRATE: 1e3}\nblocks:\n"
                  "  - {id: A1, type: RND_D}\n  - {id: ERR, type: TINSERR}\n"

@@ -133,7 +133,9 @@ TEST_P(Diagnostics, GivesWhatItsCommentClaims) {
     if (c.kind == "pass") {
       EXPECT_EQ(o.status, 0) << o.err;
     } else if (c.kind == "fails") {
-      EXPECT_EQ(o.status, 1) << o.err;
+      // 1 when the block fails in the passes, 2 when it refuses the
+      // diagram while setting up or propagating.
+      EXPECT_TRUE(o.status == 1 || o.status == 2) << o.status << "\n" << o.err;
       // The block's own report, on a line of its own.
       EXPECT_NE(("\n" + o.err).find("\n" + c.text + "\n"), std::string::npos)
           << "stderr lacks '" << c.text << "':\n"
