@@ -113,8 +113,12 @@ void BM_MatlabBlockPass(benchmark::State& state) {
     b.Block("S", "RND_D", {{"M", "2"}, {"RSEED", "1"}});
     b.Block("M", "MATLAB", {{"RUNCMD", "\"out=in;\""}});
     b.Block("B", "BER",
-            {{"SWPVAR", "0"}, {"DETACT", "2"}, {"MNERR", "1"}, {"TBLKSZ", "1000"},
-             {"MXTRL", std::to_string(passes)}, {"NERRACT", "2"}});
+            {{"SWPVAR", "0"},
+             {"DETACT", "2"},
+             {"MNERR", "1"},
+             {"TBLKSZ", "1000"},
+             {"MXTRL", std::to_string(passes)},
+             {"NERRACT", "2"}});
     b.Connect("S", "0", "M", "0");
     b.Connect("M", "1", "B", "Input Data");
     zol::engine::Simulator sim(b.Build());

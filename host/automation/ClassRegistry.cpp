@@ -50,8 +50,7 @@ const ClassEntry* FindClass(const CLSID& clsid) {
 
 #define ZOL_EXPORT extern "C" __attribute__((visibility("default")))
 
-ZOL_EXPORT HRESULT ZolCom_CLSIDFromProgID(const OLECHAR* progId,
-                                          CLSID* clsid) {
+ZOL_EXPORT HRESULT ZolCom_CLSIDFromProgID(const OLECHAR* progId, CLSID* clsid) {
   if (!clsid) return E_POINTER;
   if (!progId || !*progId) return CO_E_CLASSSTRING;
   auto& all = Classes();

@@ -12,9 +12,12 @@
 namespace zol::automation {
 
 namespace {
-const wchar_t* const kMethodNames[] = {
-    L"Execute",         L"GetFullMatrix",         L"PutFullMatrix",
-    L"MinimizeCommandWindow", L"MaximizeCommandWindow", L"Quit"};
+const wchar_t* const kMethodNames[] = {L"Execute",
+                                       L"GetFullMatrix",
+                                       L"PutFullMatrix",
+                                       L"MinimizeCommandWindow",
+                                       L"MaximizeCommandWindow",
+                                       L"Quit"};
 
 bool SameName(const wchar_t* a, const wchar_t* b) {
   for (; *a && *b; ++a, ++b)
@@ -66,15 +69,50 @@ bool Shape(SAFEARRAY* a, ULONG& rows, ULONG& cols) {
   return true;
 }
 
-const char* const kKeywords[] = {
-    "__FILE__", "__LINE__", "break", "case", "catch", "classdef",
-    "continue", "do", "else", "elseif", "end", "end_try_catch",
-    "end_unwind_protect", "endclassdef", "endenumeration", "endevents",
-    "endfor", "endfunction", "endif", "endmethods", "endparfor",
-    "endproperties", "endspmd", "endswitch", "endwhile", "enumeration",
-    "events", "for", "function", "global", "if", "methods", "otherwise",
-    "parfor", "persistent", "properties", "return", "spmd", "switch", "try",
-    "until", "unwind_protect", "unwind_protect_cleanup", "while"};
+const char* const kKeywords[] = {"__FILE__",
+                                 "__LINE__",
+                                 "break",
+                                 "case",
+                                 "catch",
+                                 "classdef",
+                                 "continue",
+                                 "do",
+                                 "else",
+                                 "elseif",
+                                 "end",
+                                 "end_try_catch",
+                                 "end_unwind_protect",
+                                 "endclassdef",
+                                 "endenumeration",
+                                 "endevents",
+                                 "endfor",
+                                 "endfunction",
+                                 "endif",
+                                 "endmethods",
+                                 "endparfor",
+                                 "endproperties",
+                                 "endspmd",
+                                 "endswitch",
+                                 "endwhile",
+                                 "enumeration",
+                                 "events",
+                                 "for",
+                                 "function",
+                                 "global",
+                                 "if",
+                                 "methods",
+                                 "otherwise",
+                                 "parfor",
+                                 "persistent",
+                                 "properties",
+                                 "return",
+                                 "spmd",
+                                 "switch",
+                                 "try",
+                                 "until",
+                                 "unwind_protect",
+                                 "unwind_protect_cleanup",
+                                 "while"};
 
 /// "" when `name` can name a variable, else why not.
 std::string NameProblem(const std::string& name) {
@@ -244,12 +282,12 @@ HRESULT MatlabApplication::Execute(const std::string& command,
       names += (names.empty() ? "" : " ") + n;
   const size_t prefetch = version ? 0 : m_readAfterExecute.size();
   m_readAfterExecute.clear();
-  bool ok = m_octave.BeginCall() &&
-            SendRequest(version ? 4 : 1, command,
-                        static_cast<double>(names.size()),
-                        static_cast<double>(prefetch)) &&
-            m_octave.Write(names.data(), names.size()) && ReadReply(reply) &&
-            ReadText(reply[1], text);
+  bool ok =
+      m_octave.BeginCall() &&
+      SendRequest(version ? 4 : 1, command, static_cast<double>(names.size()),
+                  static_cast<double>(prefetch)) &&
+      m_octave.Write(names.data(), names.size()) && ReadReply(reply) &&
+      ReadText(reply[1], text);
   for (size_t i = 0; ok && i < prefetch; ++i) {
     Fetched f;
     ok = ReadFetched(f);
@@ -328,9 +366,8 @@ HRESULT MatlabApplication::GetFullMatrix(DISPPARAMS* params,
   const int ws = WorkspaceCode(workspace);
   if (ws < 0)
     return Exception(excepInfo, "unknown workspace \"" + workspace + "\"");
-  if (ws == 0 &&
-      std::find(m_readAfterExecute.begin(), m_readAfterExecute.end(), name) ==
-          m_readAfterExecute.end())
+  if (ws == 0 && std::find(m_readAfterExecute.begin(), m_readAfterExecute.end(),
+                           name) == m_readAfterExecute.end())
     m_readAfterExecute.push_back(name);
   Fetched f;
   auto cached = std::find_if(m_fetched.begin(), m_fetched.end(),

@@ -1,4 +1,5 @@
-//===- MatlabApplication.h - The "Matlab.Application" server -----*- C++ -*-===//
+//===- MatlabApplication.h - The "Matlab.Application" server -----*- C++
+//-*-===//
 //
 // An automation object served by one Octave child process: Execute runs a
 // command in the base workspace, PutFullMatrix and GetFullMatrix move

@@ -1,4 +1,5 @@
-//===- OctaveLocator.h - Finding octave-cli and the call deadline -*- C++ -*-===//
+//===- OctaveLocator.h - Finding octave-cli and the call deadline -*- C++
+//-*-===//
 #pragma once
 
 #include <string>

@@ -70,8 +70,8 @@ std::string SecondsText(double s) {
 /// Writes the request loop into a fresh folder; "" on failure.
 std::string WriteScriptFolder() {
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") +
-                        "/zolsim-octave-XXXXXX";
+  std::string pattern =
+      std::string(tmp && *tmp ? tmp : "/tmp") + "/zolsim-octave-XXXXXX";
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back(0);
   if (!mkdtemp(buf.data())) return "";
@@ -99,9 +99,9 @@ bool OctaveProcess::BeginCall() {
   m_failure.clear();
   m_timeoutSeconds = CallTimeoutSeconds();
   if (!Running() && !Start()) return false;
-  m_deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                  std::chrono::duration<double>(
-                                      m_timeoutSeconds));
+  m_deadline =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                         std::chrono::duration<double>(m_timeoutSeconds));
   // What the host printed so far comes before what Octave prints.
   std::fflush(stdout);
   return true;
@@ -134,8 +134,8 @@ bool OctaveProcess::Start() {
   }
   const std::string eval = "addpath(" + Quoted(folder) + "); " +
                            kServerFunction + "('/dev/fd/3', '/dev/fd/4');";
-  std::vector<std::string> args = {program, "--quiet", "--no-history",
-                                   "--no-window-system", "--eval", eval};
+  std::vector<std::string> args = {
+      program, "--quiet", "--no-history", "--no-window-system", "--eval", eval};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

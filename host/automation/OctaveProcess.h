@@ -1,4 +1,5 @@
-//===- OctaveProcess.h - One octave-cli child and its pipes ------*- C++ -*-===//
+//===- OctaveProcess.h - One octave-cli child and its pipes ------*- C++
+//-*-===//
 //
 // The child runs the request loop of OctaveServerScript.h, reading requests
 // on its fd 3 and writing replies on its fd 4; its stdout and stderr are

@@ -3,7 +3,8 @@
 
 namespace zol::automation {
 
-const char* const kServerScript = R"OCTAVE(function zolsim_serve (requestPath, replyPath)
+const char* const kServerScript =
+    R"OCTAVE(function zolsim_serve (requestPath, replyPath)
   % Request loop of the host's automation server (see OctaveServerScript.h).
   % Everything runs inline: a call of a user function costs more here than
   % most requests. The host checks names and workspaces before it sends

@@ -1,4 +1,5 @@
-//===- OctaveServerScript.h - The request loop run inside Octave -*- C++ -*-===//
+//===- OctaveServerScript.h - The request loop run inside Octave -*- C++
+//-*-===//
 #pragma once
 
 namespace zol::automation {

@@ -12,7 +12,9 @@ double BpskAwgn(double ebn0Db) {
 
 const ReferenceCurve kCurves[] = {
     {"bpsk-awgn", "1/2 erfc(sqrt(Eb/N0))",
-     "\xC2\xBD\xC2\xB7" "erfc(\xE2\x88\x9A(Eb/N0))", &BpskAwgn},
+     "\xC2\xBD\xC2\xB7"
+     "erfc(\xE2\x88\x9A(Eb/N0))",
+     &BpskAwgn},
 };
 }  // namespace
 

@@ -1,4 +1,5 @@
-//===- ReferenceCurve.h - Theoretical error rates to plot beside results -*- C++ -*-===//
+//===- ReferenceCurve.h - Theoretical error rates to plot beside results -*- C++
+//-*-===//
 //
 // A diagram may name, per meter, a curve the summary shows beside the
 // measured points (metadata: {reference: {METER: NAME}}):

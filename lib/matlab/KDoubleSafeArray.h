@@ -1,4 +1,5 @@
-//===- KDoubleSafeArray.h - A safe array of doubles --------------*- C++ -*-===//
+//===- KDoubleSafeArray.h - A safe array of doubles --------------*- C++
+//-*-===//
 #pragma once
 
 #include "matlab/KSafeArray.h"

@@ -1,4 +1,5 @@
-//===- KMATLABExecuter.h - Put matrices, run a command, get matrices -*- C++ -*-===//
+//===- KMATLABExecuter.h - Put matrices, run a command, get matrices -*- C++
+//-*-===//
 //
 // One block's exchange with MATLAB per pass: every input matrix is put in
 // the order it was added, the command runs, and every output matrix is

@@ -66,8 +66,8 @@ void KMATLABMatrixEntry::Put(KMatLabApp* app) {
     // part of the real part's size.
     m_imaginary.CreateMatrix(m_real.Rows(), m_real.Columns());
   }
-  HRESULT hr = app->PutFullMatrix(m_name, m_workspace, m_real.Get(),
-                                  m_imaginary.Get());
+  HRESULT hr =
+      app->PutFullMatrix(m_name, m_workspace, m_real.Get(), m_imaginary.Get());
   if (FAILED(hr)) Fail("update", hr, app);
 }
 
@@ -83,11 +83,10 @@ void KMATLABMatrixEntry::Get(KMatLabApp* app) {
   m_count = m_rows * m_columns;
 }
 
-void KMATLABMatrixEntry::Fail(const char* action, HRESULT hr,
-                              KMatLabApp* app) {
+void KMATLABMatrixEntry::Fail(const char* action, HRESULT hr, KMatLabApp* app) {
   const std::string name = zol::platform::ToUtf8(m_name);
-  std::string text = std::string("Failed to ") + action + " MATLAB matrix " +
-                     name + ". ";
+  std::string text =
+      std::string("Failed to ") + action + " MATLAB matrix " + name + ". ";
   if (hr == DISP_E_EXCEPTION) {
     text += zol::platform::ToUtf8(app->LastExceptionText());
   } else {

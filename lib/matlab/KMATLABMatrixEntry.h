@@ -1,4 +1,5 @@
-//===- KMATLABMatrixEntry.h - One matrix moved to or from MATLAB -*- C++ -*-===//
+//===- KMATLABMatrixEntry.h - One matrix moved to or from MATLAB -*- C++
+//-*-===//
 #pragma once
 
 #include <complex>

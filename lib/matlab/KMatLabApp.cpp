@@ -7,9 +7,12 @@
 #include "zol/platform/text.h"
 
 namespace {
-const wchar_t* const kMethodNames[] = {
-    L"Execute",         L"GetFullMatrix",         L"PutFullMatrix",
-    L"MinimizeCommandWindow", L"MaximizeCommandWindow", L"Quit"};
+const wchar_t* const kMethodNames[] = {L"Execute",
+                                       L"GetFullMatrix",
+                                       L"PutFullMatrix",
+                                       L"MinimizeCommandWindow",
+                                       L"MaximizeCommandWindow",
+                                       L"Quit"};
 
 KMatLabApp* s_client = nullptr;
 
@@ -65,15 +68,14 @@ HRESULT KMatLabApp::Attach(IDispatch* dispatch) {
   UINT count = 0;
   if (SUCCEEDED(dispatch->GetTypeInfoCount(&count)) && count > 0) {
     ITypeInfo* info = nullptr;
-    if (SUCCEEDED(dispatch->GetTypeInfo(0, LOCALE_USER_DEFAULT, &info)) &&
-        info)
+    if (SUCCEEDED(dispatch->GetTypeInfo(0, LOCALE_USER_DEFAULT, &info)) && info)
       info->Release();
   }
   return S_OK;
 }
 
-HRESULT KMatLabApp::Invoke(Method m, VARIANT* args, UINT count,
-                           VARIANT* result, bool keepException) {
+HRESULT KMatLabApp::Invoke(Method m, VARIANT* args, UINT count, VARIANT* result,
+                           bool keepException) {
   if (!m_dispatch) return E_UNEXPECTED;
   DISPPARAMS params{args, nullptr, count, 0};
   EXCEPINFO info{};

@@ -1,4 +1,5 @@
-//===- KMatLabApp.h - The client of the MATLAB automation server -*- C++ -*-===//
+//===- KMatLabApp.h - The client of the MATLAB automation server -*- C++
+//-*-===//
 //
 // A reference-counted wrapper of the server's dispatch interface. Every
 // call is a late-bound DISPATCH_METHOD call (IID_NULL, the user-default
@@ -52,10 +53,17 @@ class KMatLabApp : public IUnknown {
   int32_t Version(int i) const { return m_version[i]; }
 
  private:
-  enum Method { kExecute, kGetFullMatrix, kPutFullMatrix, kMinimize,
-                kMaximize, kQuit, kMethods };
-  HRESULT Invoke(Method m, VARIANT* argsLastFirst, UINT count,
-                 VARIANT* result, bool keepException);
+  enum Method {
+    kExecute,
+    kGetFullMatrix,
+    kPutFullMatrix,
+    kMinimize,
+    kMaximize,
+    kQuit,
+    kMethods
+  };
+  HRESULT Invoke(Method m, VARIANT* argsLastFirst, UINT count, VARIANT* result,
+                 bool keepException);
 
   ULONG m_refs = 0;
   IDispatch* m_dispatch = nullptr;

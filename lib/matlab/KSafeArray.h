@@ -1,4 +1,5 @@
-//===- KSafeArray.h - A safe array of one element type -----------*- C++ -*-===//
+//===- KSafeArray.h - A safe array of one element type -----------*- C++
+//-*-===//
 //
 // Element (r, c), 0-based, is the element at position r x columns + c of
 // the locked data. An automation server reads that data down the first

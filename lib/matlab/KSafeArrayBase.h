@@ -1,4 +1,5 @@
-//===- KSafeArrayBase.h - An owned safe array --------------------*- C++ -*-===//
+//===- KSafeArrayBase.h - An owned safe array --------------------*- C++
+//-*-===//
 #pragma once
 
 #include <cstdint>

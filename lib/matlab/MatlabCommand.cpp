@@ -19,14 +19,12 @@ std::wstring InputName(int32_t i, int32_t inputs) {
   return inputs == 1 ? L"in" : L"in" + std::to_wstring(i + 1);
 }
 
-std::wstring OutputName(int32_t j, int32_t inputs,
-                                          int32_t outputs) {
+std::wstring OutputName(int32_t j, int32_t inputs, int32_t outputs) {
   return outputs == 1 ? L"out" : L"out" + std::to_wstring(j + inputs + 1);
 }
 
-std::wstring SubstituteCommand(const std::wstring& command,
-                                                 uint32_t instance,
-                                                 std::vector<bool>& used) {
+std::wstring SubstituteCommand(const std::wstring& command, uint32_t instance,
+                               std::vector<bool>& used) {
   if (used.empty()) return command + L";";
   std::wstring out;
   size_t pos = 0;

@@ -1,4 +1,5 @@
-//===- MatlabCommand.h - Names and command texts of the MATLAB blocks -*- C++ -*-===//
+//===- MatlabCommand.h - Names and command texts of the MATLAB blocks -*- C++
+//-*-===//
 #pragma once
 
 #include <cstdint>

@@ -13,8 +13,8 @@ SAFEARRAY* CreateSafeArray(VARTYPE vt, int32_t lowerBound,
     ZOL_ASSERT_PF(e >= 0);
     bounds.push_back({static_cast<ULONG>(e < 0 ? 0 : e), lowerBound});
   }
-  SAFEARRAY* a = SafeArrayCreate(vt, static_cast<UINT>(bounds.size()),
-                                 bounds.data());
+  SAFEARRAY* a =
+      SafeArrayCreate(vt, static_cast<UINT>(bounds.size()), bounds.data());
   if (!a) zol::model::Throw("Could not create safe array");
   return a;
 }

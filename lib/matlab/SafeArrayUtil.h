@@ -1,4 +1,5 @@
-//===- SafeArrayUtil.h - Creating safe arrays --------------------*- C++ -*-===//
+//===- SafeArrayUtil.h - Creating safe arrays --------------------*- C++
+//-*-===//
 #pragma once
 
 #include <cstdint>

@@ -40,6 +40,7 @@ HRESULT KPropertyPageBase::SetPageSite(IKPropertyPageSite* site) {
   if (site) site->AddRef();
   if (m_site) m_site->Release();
   m_site = site;
+  m_reported = false;
   return S_OK;
 }
 
@@ -88,6 +89,7 @@ HRESULT KPropertyPageBase::SetObjects(uint32_t count, IUnknown** objects) {
   buffers->Release();
   if (!m_bound) Unbind();
   m_changed = false;
+  m_reported = false;
   if (m_bound && m_dialog) ShowValues();
   return S_OK;
 }
@@ -112,7 +114,10 @@ HRESULT KPropertyPageBase::GetDialog(platform::Dialog** window) {
 }
 
 void KPropertyPageBase::SetChanged(bool changed) {
+  // The site hears of the change of state, not of every edit.
+  if (changed == m_changed && m_reported) return;
   m_changed = changed;
+  m_reported = true;
   if (m_site)
     m_site->OnStatusChange(changed ? PROPPAGESTATUS_DIRTY
                                    : PROPPAGESTATUS_CLEAN);

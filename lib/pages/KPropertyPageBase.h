@@ -76,6 +76,7 @@ class KPropertyPageBase : public IKPropertyPage {
   std::unique_ptr<platform::Dialog> m_dialog;
   bool m_bound = false;
   bool m_changed = false;
+  bool m_reported = false;  // the site was told the current state
 };
 
 }  // namespace zol::pages

@@ -19,8 +19,8 @@ uint32_t* Prefix(BSTR text) {
 BSTR SysAllocStringLen(const OLECHAR* text, UINT length) {
   const size_t bytes = static_cast<size_t>(length) * sizeof(OLECHAR);
   if (bytes > 0xFFFFFFF0u) return nullptr;
-  auto* block = static_cast<char*>(
-      std::malloc(kPrefix + bytes + sizeof(OLECHAR)));
+  auto* block =
+      static_cast<char*>(std::malloc(kPrefix + bytes + sizeof(OLECHAR)));
   if (!block) return nullptr;
   auto* chars = reinterpret_cast<BSTR>(block + kPrefix);
   *Prefix(chars) = static_cast<uint32_t>(bytes);

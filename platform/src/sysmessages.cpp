@@ -16,10 +16,12 @@ const SystemText kSystemTexts[] = {
     {E_POINTER, L"Invalid pointer"},
     {E_UNEXPECTED, L"Catastrophic failure"},
     {E_INVALIDARG, L"The parameter is incorrect."},
-    {E_OUTOFMEMORY, L"Not enough memory resources are available to complete "
-                    L"this operation."},
-    {CLASS_E_NOAGGREGATION, L"Class does not support aggregation (or class "
-                            L"object is remote)"},
+    {E_OUTOFMEMORY,
+     L"Not enough memory resources are available to complete "
+     L"this operation."},
+    {CLASS_E_NOAGGREGATION,
+     L"Class does not support aggregation (or class "
+     L"object is remote)"},
     {REGDB_E_CLASSNOTREG, L"Class not registered"},
     {CO_E_CLASSSTRING, L"Invalid class string"},
     {CO_E_SERVER_EXEC_FAILURE, L"Server execution failed"},

@@ -57,8 +57,8 @@ HRESULT Call(IDispatch* d, const wchar_t* name, std::vector<VARIANT> args,
 std::string Execute(IDispatch* d, const std::string& command) {
   VARIANT result;
   VariantInit(&result);
-  HRESULT hr = Call(d, L"Execute", {Text(zol::platform::FromUtf8(command))},
-                    &result);
+  HRESULT hr =
+      Call(d, L"Execute", {Text(zol::platform::FromUtf8(command))}, &result);
   if (FAILED(hr)) return "<failed " + std::to_string(hr) + ">";
   std::string text = result.vt == VT_BSTR
                          ? zol::platform::ToUtf8(result.bstrVal)
@@ -75,8 +75,8 @@ HRESULT Put(IDispatch* d, const std::wstring& name, const Matrix& m,
   re.vt = im.vt = VT_ARRAY | VT_R8;
   re.parray = Array(m.rows, m.cols, m.re);
   im.parray = m.im.empty() ? nullptr : Array(m.rows, m.cols, m.im);
-  return Call(d, L"PutFullMatrix", {Text(name), Text(L"base"), re, im},
-              nullptr, exception);
+  return Call(d, L"PutFullMatrix", {Text(name), Text(L"base"), re, im}, nullptr,
+              exception);
 }
 
 HRESULT Get(IDispatch* d, const std::wstring& name, Matrix& m,
@@ -88,9 +88,9 @@ HRESULT Get(IDispatch* d, const std::wstring& name, Matrix& m,
   reArg.vt = imArg.vt = VT_ARRAY | VT_R8 | VT_BYREF;
   reArg.pparray = &re;
   imArg.pparray = &im;
-  HRESULT hr = Call(d, L"GetFullMatrix",
-                    {Text(name), Text(L"base"), reArg, imArg}, nullptr,
-                    exception);
+  HRESULT hr =
+      Call(d, L"GetFullMatrix", {Text(name), Text(L"base"), reArg, imArg},
+           nullptr, exception);
   if (SUCCEEDED(hr)) {
     m.rows = re ? re->rgsabound[0].cElements : 0;
     m.cols = re ? re->rgsabound[1].cElements : 0;

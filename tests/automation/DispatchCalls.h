@@ -1,4 +1,5 @@
-//===- DispatchCalls.h - Late-bound calls on a dispatch object ---*- C++ -*-===//
+//===- DispatchCalls.h - Late-bound calls on a dispatch object ---*- C++
+//-*-===//
 #pragma once
 
 #include <string>

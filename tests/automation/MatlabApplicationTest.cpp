@@ -71,8 +71,11 @@ TEST_F(OctaveServer, MatricesMakeTheRoundTripBitForBit) {
     Matrix m;
   } cases[] = {
       {"special values",
-       {2, 4, {std::nan(""), inf, -inf, denormal, -denormal * 3, -0.0,
-               FromBits(0x7FF800000000ABCDull), 1.0 / 3.0}, {}}},
+       {2,
+        4,
+        {std::nan(""), inf, -inf, denormal, -denormal * 3, -0.0,
+         FromBits(0x7FF800000000ABCDull), 1.0 / 3.0},
+        {}}},
       {"complex with special parts",
        {1, 3, {1.5, -inf, std::nan("")}, {-2.25, denormal, inf}}},
       {"a long row", {1, 1000, std::vector<double>(1000), {}}},
@@ -83,8 +86,8 @@ TEST_F(OctaveServer, MatricesMakeTheRoundTripBitForBit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::wstring why;
-    ASSERT_EQ(zol::test::Put(s_server, L"zoltest_m", c.m, &why), S_OK) << 
-        zol::platform::ToUtf8(why);
+    ASSERT_EQ(zol::test::Put(s_server, L"zoltest_m", c.m, &why), S_OK)
+        << zol::platform::ToUtf8(why);
     // Through a copy inside Octave, so the value is really held there.
     ASSERT_EQ(zol::test::Execute(s_server, "zoltest_back = zoltest_m;"), "");
     Matrix back;
@@ -122,7 +125,8 @@ TEST_F(OctaveServer, ValuesOfOtherClassesReadAsDoubles) {
 }
 
 TEST_F(OctaveServer, FailuresComeBackWithOctavesMessage) {
-  const std::string error = zol::test::Execute(s_server, "zoltest_undefined_fn(1);");
+  const std::string error =
+      zol::test::Execute(s_server, "zoltest_undefined_fn(1);");
   EXPECT_EQ(error.rfind("??? ", 0), 0u) << error;
   EXPECT_NE(error.find("zoltest_undefined_fn"), std::string::npos) << error;
   EXPECT_EQ(zol::test::Execute(s_server, "error('my own %d', 7);"),
@@ -153,9 +157,8 @@ TEST_F(OctaveServer, FailuresComeBackWithOctavesMessage) {
 TEST_F(OctaveServer, VersionAnswersInTheDottedForm) {
   const std::string v = zol::test::Execute(s_server, "version");
   int a, b, c, d, r;
-  ASSERT_EQ(std::sscanf(v.c_str(), "ans = %d.%d.%d.%d (R%d)", &a, &b, &c, &d,
-                        &r),
-            5)
+  ASSERT_EQ(
+      std::sscanf(v.c_str(), "ans = %d.%d.%d.%d (R%d)", &a, &b, &c, &d, &r), 5)
       << v;
   EXPECT_EQ(r, a);
 }
@@ -163,13 +166,13 @@ TEST_F(OctaveServer, VersionAnswersInTheDottedForm) {
 TEST_F(OctaveServer, UnknownNamesAndBadArgumentsAreRefused) {
   OLECHAR* names[] = {const_cast<OLECHAR*>(L"Evaluate")};
   DISPID id;
-  EXPECT_EQ(s_server->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT,
-                                    &id),
-            DISP_E_UNKNOWNNAME);
+  EXPECT_EQ(
+      s_server->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id),
+      DISP_E_UNKNOWNNAME);
   names[0] = const_cast<OLECHAR*>(L"getfullmatrix");
-  EXPECT_EQ(s_server->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT,
-                                    &id),
-            S_OK);
+  EXPECT_EQ(
+      s_server->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id),
+      S_OK);
   EXPECT_EQ(zol::test::Call(s_server, L"Execute", {}), DISP_E_BADPARAMCOUNT);
   VARIANT number;
   VariantInit(&number);

@@ -6,6 +6,8 @@ const assert = require('assert');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
+const http = require('http');
+const net = require('net');
 const { spawn, spawnSync } = require('child_process');
 
 function skip(why) {
@@ -81,6 +83,44 @@ async function shot(page, name) {
   await page.screenshot({ path: path.join(outDir, name), fullPage: true });
 }
 
+function request(url, options, body) {
+  return new Promise((resolve, reject) => {
+    const req = http.request(url, options, res => {
+      let data = '';
+      res.on('data', d => { data += d; });
+      res.on('end', () => resolve({ status: res.statusCode, body: data }));
+    });
+    req.on('error', reject);
+    req.end(body);
+  });
+}
+
+/// Loopback only, no other site's pages, nothing outside the project.
+async function serverRefusesOutsiders(base) {
+  const port = new URL(base).port;
+  const foreign = await request(base, { headers: { Host: 'attacker.example:' + port } });
+  assert.strictEqual(foreign.status, 403, 'a foreign Host is refused');
+  const form = await request(base + 'api/open',
+      { method: 'POST', headers: { 'Content-Type': 'text/plain' } }, '{"block":"CAP"}');
+  assert.strictEqual(form.status, 415, 'a call without a JSON body is refused');
+  for (const folder of ['..', '../..', '/etc', 'spectra/../..']) {
+    const r = JSON.parse((await request(base + 'api/files?folder=' + encodeURIComponent(folder))).body);
+    assert.ok(r.error, 'listing ' + folder + ' is refused');
+  }
+  const inside = JSON.parse((await request(base + 'api/files?folder=spectra')).body);
+  assert.strictEqual(inside.folder, 'spectra');
+  // No other interface answers.
+  for (const list of Object.values(os.networkInterfaces()))
+    for (const a of list)
+      if (a.family === 'IPv4' && !a.internal) {
+        const reached = await new Promise(r => {
+          const s = net.connect({ host: a.address, port: Number(port) }, () => { s.destroy(); r(true); });
+          s.on('error', () => r(false));
+        });
+        assert.ok(!reached, 'not reachable on ' + a.address);
+      }
+}
+
 async function captureBlock(context, work) {
   const diagram = path.join(work, 'capture.yaml');
   fs.copyFileSync(path.join(fixtures, 'capture.yaml'), diagram);
@@ -88,6 +128,7 @@ async function captureBlock(context, work) {
   const before = fs.readFileSync(diagram, 'utf8');
   const editor = startEditor(diagram);
   const base = await editor.url;
+  await serverRefusesOutsiders(base);
   const page = await context.newPage();
   page.on('request', r => assert.ok(r.url().startsWith(base), 'fetched ' + r.url()));
   await page.goto(base);
@@ -190,7 +231,12 @@ async function matlabBlock(context, work) {
 
   const r = run(['run', diagram], work);
   assert.strictEqual(r.status, 0, r.out);
-  assert.ok(fs.existsSync(path.join(work, 'scaled.txt')), r.out);
+  // The tone cos + j sin, scaled by P1 = 2 in MATLAB: rows (2 cos, 2 sin).
+  const rows = fs.readFileSync(path.join(work, 'scaled.txt'), 'utf8').split('\n')
+      .filter(l => /^-?[0-9]/.test(l)).map(l => l.split('\t').map(Number));
+  assert.strictEqual(rows.length, 100, r.out);
+  assert.ok(Math.abs(rows[0][0] - 2) < 1e-9 && Math.abs(rows[1][1] - 2 * Math.sin(2 * Math.PI * 1e4 / 1e6)) < 1e-9,
+            JSON.stringify(rows.slice(0, 2)));
 }
 
 /// The MATLAB block loads and runs only where its class is built and

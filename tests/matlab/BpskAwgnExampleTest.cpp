@@ -40,8 +40,8 @@ std::vector<Point> ReadSummary(const fs::path& csv) {
     std::getline(s, value, ',');
     std::getline(s, errors, ',');
     std::getline(s, samples, ',');
-    points.push_back({std::stod(value), std::stoull(errors),
-                      std::stoull(samples)});
+    points.push_back(
+        {std::stod(value), std::stoull(errors), std::stoull(samples)});
   }
   return points;
 }

@@ -72,9 +72,12 @@ class ScriptedServer final : public IDispatch {
   }
   HRESULT GetIDsOfNames(REFIID, OLECHAR** names, UINT, LCID,
                         DISPID* ids) override {
-    static const wchar_t* const known[] = {
-        L"Execute", L"GetFullMatrix", L"PutFullMatrix",
-        L"MinimizeCommandWindow", L"MaximizeCommandWindow", L"Quit"};
+    static const wchar_t* const known[] = {L"Execute",
+                                           L"GetFullMatrix",
+                                           L"PutFullMatrix",
+                                           L"MinimizeCommandWindow",
+                                           L"MaximizeCommandWindow",
+                                           L"Quit"};
     if (g_script.missingName == names[0]) return DISP_E_UNKNOWNNAME;
     for (DISPID i = 0; i < 6; ++i)
       if (std::wcscmp(names[0], known[i]) == 0) {
@@ -169,7 +172,8 @@ TEST_F(MatLabClient, AServerWithoutOneOfTheSixNamesIsRefused) {
 
 TEST_F(MatLabClient, RealMatricesGetAZeroImaginaryPartFromRelease14On) {
   for (const auto& [version, withImaginary] :
-       {std::pair{L"6.5.0.1 (R13)", false}, std::pair{L"7.0.1.2 (R14)", true}}) {
+       {std::pair{L"6.5.0.1 (R13)", false},
+        std::pair{L"7.0.1.2 (R14)", true}}) {
     g_script = Script{};
     g_script.version = version;
     KMatLabApp* app = Create();
@@ -190,7 +194,8 @@ TEST_F(MatLabClient, MatrixFailuresNameTheMatrix) {
   KMATLABMatrixEntry entry;
   entry.Init(L"in", L"", 3, 1, 1);
   for (const auto& [result, expected] :
-       {std::pair{DISP_E_EXCEPTION, "Failed to update MATLAB matrix in. no room"},
+       {std::pair{DISP_E_EXCEPTION,
+                  "Failed to update MATLAB matrix in. no room"},
         std::pair{DISP_E_TYPEMISMATCH,
                   "Failed to update MATLAB matrix in. Type mismatch."}}) {
     g_script.putResult = result;
@@ -229,8 +234,8 @@ TEST_F(MatLabClient, ExecuterPutsRunsAndGetsInOrder) {
 
   g_script.executeResult = L"";
   ASSERT_TRUE(executer.Execute(error));
-  EXPECT_EQ(g_script.put, (std::vector<std::wstring>{L"in1", L"in2", L"in1",
-                                                     L"in2"}));
+  EXPECT_EQ(g_script.put,
+            (std::vector<std::wstring>{L"in1", L"in2", L"in1", L"in2"}));
   EXPECT_EQ(g_script.got, (std::vector<std::wstring>{L"out"}));
   out->Lock();
   EXPECT_EQ(out->Columns(), 2);
@@ -256,11 +261,20 @@ TEST(MatlabCommand, SubstitutesAssignableParameters) {
     std::vector<bool> used;
   } cases[] = {
       {L"x=%P2%*2", 5, L"x= ZOLPLX0_P2*2;", {false, true, false, false, false}},
-      {L"%P1%+%P1%", 5, L"ZOLPLX0_P1+ ZOLPLX0_P1;", {true, false, false, false, false}},
-      {L"y = in * %P3%", 5, L"y = in * ZOLPLX0_P3;", {false, false, true, false, false}},
+      {L"%P1%+%P1%",
+       5,
+       L"ZOLPLX0_P1+ ZOLPLX0_P1;",
+       {true, false, false, false, false}},
+      {L"y = in * %P3%",
+       5,
+       L"y = in * ZOLPLX0_P3;",
+       {false, false, true, false, false}},
       {L"", 5, L";", {false, false, false, false, false}},
       // A '%' that starts no reference ends the substitution.
-      {L"a = 5 % %P1%", 5, L"a = 5 % %P1%;", {false, false, false, false, false}},
+      {L"a = 5 % %P1%",
+       5,
+       L"a = 5 % %P1%;",
+       {false, false, false, false, false}},
       {L"%P1%", 0, L"%P1%;", {}},
   };
   for (const Case& c : cases) {

@@ -8,7 +8,9 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,10 +64,9 @@ class MatlabBlocks : public ::testing::Test {
 TEST_F(MatlabBlocks, MatricesFillColumnByColumnBothWays) {
   // in = [s0 s2 s4; s1 s3 s5]; out = in' = [s0 s1; s2 s3; s4 s5] goes out
   // down its columns: s0 s2 s4 s1 s3 s5.
-  RunResult r = RunThrough({{"INROWS", "2"},
-                            {"INCOLS", "3"},
-                            {"RUNCMD", Quoted("out = in';")}},
-                           "{0, 1, 2, 3, 4, 5}", 6, 6);
+  RunResult r = RunThrough(
+      {{"INROWS", "2"}, {"INCOLS", "3"}, {"RUNCMD", Quoted("out = in';")}},
+      "{0, 1, 2, 3, 4, 5}", 6, 6);
   ASSERT_EQ(r.status, RunStatus::Ok) << r.error;
   EXPECT_EQ(AllProbeSamples("P"), (std::vector<double>{0, 2, 4, 1, 3, 5}));
 }
@@ -99,8 +100,9 @@ TEST_F(MatlabBlocks, AssignableParametersReachTheCommands) {
 }
 
 TEST_F(MatlabBlocks, DigitalSamplesPassAsNumbers) {
-  RunResult r = RunThrough({{"INCOLS", "4"}, {"RUNCMD", Quoted("out = 3 - in;")}},
-                           "{0, 1, 2, 3}", 4, 4, kDigital);
+  RunResult r =
+      RunThrough({{"INCOLS", "4"}, {"RUNCMD", Quoted("out = 3 - in;")}},
+                 "{0, 1, 2, 3}", 4, 4, kDigital);
   ASSERT_EQ(r.status, RunStatus::Ok) << r.error;
   EXPECT_EQ(AllProbeSamples("P"), (std::vector<double>{3, 2, 1, 0}));
 }
@@ -125,13 +127,16 @@ TEST_F(MatlabBlocks, ReportsEveryFailureWithItsMessage) {
        {{"LOADCMD", Quoted("error('load failed');")}},
        "Executing LOADCMD: ??? load failed"},
       {"Octave error in ENDCMD",
-       {{"RUNCMD", Quoted("out = in;")}, {"ENDCMD", Quoted("error('end failed')")}},
+       {{"RUNCMD", Quoted("out = in;")},
+        {"ENDCMD", Quoted("error('end failed')")}},
        "Executing ENDCMD: ??? end failed"},
       {"output never set",
        {{"RUNCMD", Quoted("clear out;")}},
        "Failed to read MATLAB matrix out. 'out' undefined"},
       {"no rows", {{"INROWS", "0"}}, "INROWS must be > 0"},
-      {"two row counts", {{"INROWS", "{1, 1}"}}, "INROWS must contain one element"},
+      {"two row counts",
+       {{"INROWS", "{1, 1}"}},
+       "INROWS must contain one element"},
       {"no columns", {{"INCOLS", "-1"}}, "INCOLS must be > 0"},
       {"zero scale", {{"SFRQSCL", "0"}}, "SFRQSCL must be > 0.0"},
       {"two scales", {{"SSYMSCL", "{1, 2}"}}, "SSYMSCL must contain 1 element"},
@@ -168,10 +173,14 @@ TEST_F(MatlabBlocks, WarnsWhenSamplesPerSymbolCannotScaleADigitalOutput) {
 }
 
 TEST_F(MatlabBlocks, ARunawayCommandIsStoppedAndReported) {
+  // Octave is started first, so the time below is the command's own.
+  ASSERT_EQ(
+      RunThrough({{"RUNCMD", Quoted("out = in;")}}, "{1, 2}", 2, 2).status,
+      RunStatus::Ok);
   setenv("ZOLSIM_OCTAVE_TIMEOUT", "1", 1);
   const auto start = Clock::now();
-  RunResult r = RunThrough({{"RUNCMD", Quoted("while true, end")}}, "{1, 2}", 2,
-                           2);
+  RunResult r =
+      RunThrough({{"RUNCMD", Quoted("while true, end")}}, "{1, 2}", 2, 2);
   const double seconds =
       std::chrono::duration<double>(Clock::now() - start).count();
   unsetenv("ZOLSIM_OCTAVE_TIMEOUT");
@@ -191,29 +200,37 @@ TEST_F(MatlabBlocks, ARunawayCommandIsStoppedAndReported) {
 }
 
 TEST_F(MatlabBlocks, AKilledOctaveIsReportedWithinASecond) {
-  // The command reports its own process and then waits; the test kills it.
-  const auto start = Clock::now();
+  // The command has a shell kill its own Octave a second later, noting
+  // the time (s since the epoch) of the kill, and waits.
+  const std::string killedAt = testing::TempDir() + "zoltest-killed-at";
+  std::remove(killedAt.c_str());
   RunResult r = RunThrough(
       {{"RUNCMD",
-        Quoted("system(sprintf('(sleep 1; kill -9 %d) &', getpid())); "
-               "pause(30);")}},
+        Quoted("system(sprintf('(sleep 1; date +%%s.%%N > " + killedAt +
+               "; kill -9 %d) &', getpid())); pause(30);")}},
       "{1, 2}", 2, 2);
-  const double seconds =
-      std::chrono::duration<double>(Clock::now() - start).count();
+  const double returned =
+      std::chrono::duration<double>(
+          std::chrono::system_clock::now().time_since_epoch())
+          .count();
   EXPECT_NE(r.status, RunStatus::Ok);
   EXPECT_EQ(FirstError(r).rfind("Executing RUNCMD: ??? Octave stopped: killed "
                                 "by signal 9",
                                 0),
             0u)
       << FirstError(r);
-  EXPECT_LT(seconds, 1.0 + 1.0 + 1.0);  // start-up, the delay, the report
+  std::ifstream in(killedAt);
+  double killed = 0;
+  ASSERT_TRUE(in >> killed) << "the kill did not happen";
+  EXPECT_LT(returned - killed, 1.0);
 }
 
 TEST_F(MatlabBlocks, WithoutOctaveTheFirstBlockSaysSoAndALaterRunTriesAgain) {
   // The client of the plug-in is made on first use; a server made by an
   // earlier test is kept for the process, so this test runs alone in a
   // process of its own (see CMakeLists.txt) to see the first use.
-  if (!std::getenv("ZOLTEST_FRESH_PROCESS")) GTEST_SKIP() << "needs a fresh process";
+  if (!std::getenv("ZOLTEST_FRESH_PROCESS"))
+    GTEST_SKIP() << "needs a fresh process";
   setenv("ZOLSIM_OCTAVE", "/nonexistent/octave-cli", 1);
   RunResult r = RunThrough({{"RUNCMD", Quoted("out = in;")}}, "{1, 2}", 2, 2);
   unsetenv("ZOLSIM_OCTAVE");

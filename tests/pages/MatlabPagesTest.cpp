@@ -113,6 +113,11 @@ TEST(MatlabPages, CommandPageShowsTextsUnquotedAndWritesEditedOnes) {
   EXPECT_EQ(f.Text("ENDCMD"), "\"disp(1)\"");
   EXPECT_EQ(f.Text("RUNCMD"), "\"out=in*k\"");  // not modified: as it was
   EXPECT_FALSE(f.sheet.Dirty(2));
+  // The site hears when the page becomes changed and unchanged, not of
+  // every edit.
+  EXPECT_EQ(f.sheet.StatusCalls(2),
+            (std::vector<uint32_t>{PROPPAGESTATUS_CLEAN, PROPPAGESTATUS_DIRTY,
+                                   PROPPAGESTATUS_CLEAN}));
 }
 
 TEST(MatlabPages, AddButtonsInsertAtTheCaret) {

@@ -110,17 +110,17 @@ TEST(Classes, ProgIdsAndContexts) {
   CLSID clsid{};
   EXPECT_EQ(CLSIDFromProgID(L"Zolsim.NotThere", &clsid), REGDB_E_CLASSNOTREG);
   EXPECT_EQ(CLSIDFromProgID(L"", &clsid), CO_E_CLASSSTRING);
-  ASSERT_TRUE(ZolRegisterClass(L"Zolsim.Test", kTestClass,
-                               CLSCTX_INPROC_SERVER, &CreateTestObject));
+  ASSERT_TRUE(ZolRegisterClass(L"Zolsim.Test", kTestClass, CLSCTX_INPROC_SERVER,
+                               &CreateTestObject));
   ASSERT_EQ(CLSIDFromProgID(L"zolsim.test", &clsid), S_OK);
   EXPECT_EQ(clsid, kTestClass);
   void* out = nullptr;
   IUnknown* outer = reinterpret_cast<IUnknown*>(&out);
   EXPECT_EQ(CoCreateInstance(clsid, outer, CLSCTX_SERVER, IID_IUnknown, &out),
             CLASS_E_NOAGGREGATION);
-  EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown,
-                             &out),
-            REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(
+      CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown, &out),
+      REGDB_E_CLASSNOTREG);
   EXPECT_EQ(g_created, 0);
   EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_SERVER, IID_IUnknown, &out),
             E_NOINTERFACE);

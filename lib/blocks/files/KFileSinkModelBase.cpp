@@ -175,7 +175,6 @@ void KFileSinkModelBase::SetupCaptureWindow(const KPropertySet& set) {
     if (!haveStop && sim) haveStop = sim->GetStopTime(&t) == S_OK;
     if (haveStop) duration = t - start;
   }
-  m_duration = duration;
   if (!IsDefined(duration)) {
     m_endSample = kNoEnd;
   } else {

@@ -112,9 +112,6 @@ class KFileSinkModelBase : public KSystemModelBasic {
   ~KFileSinkModelBase() override;
 
   KSysDataFileWriter& Writer() { return m_writer; }
-  const std::vector<ColumnInfo>& Columns() const { return m_colInfos; }
-  int32_t StartSample() const { return m_startSample; }
-  int32_t EndSample() const { return m_endSample; }
 
  protected:
   // --- hooks of the family ---
@@ -182,7 +179,6 @@ class KFileSinkModelBase : public KSystemModelBasic {
   KSysDataFileWriter m_writer;
   double m_timeStep = 1.0;           // s
   double m_startTime = 0.0;          // s
-  double m_duration = 0.0;           // s; DBL_MAX open-ended
   int32_t m_startSample = 0;         // rows for counts above this
   int32_t m_endSample = 2147483647;  // capture ends at this count
   int32_t m_sampleCount = 0;         // samples consumed this sweep point

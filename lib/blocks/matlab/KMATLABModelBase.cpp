@@ -87,7 +87,6 @@ bool KMATLABModelBase::BackwardStep() {
     m_requestedTimeSteps.clear();
     for (KBaseOutputFIFO* out : m_outputNodes)
       m_requestedTimeSteps.push_back(DownstreamTimeStep(*out));
-    m_resetRates = false;
   }
   return true;
 }
@@ -95,8 +94,7 @@ bool KMATLABModelBase::BackwardStep() {
 void KMATLABModelBase::CheckCount(const char* name, size_t count,
                                   size_t expected, bool orOne) {
   if (count == expected || (orOne && count == 1)) return;
-  if (expected == 1)
-    ThrowError("%s must contain one element", name);
+  if (expected == 1) ThrowError("%s must contain one element", name);
   ThrowError("%s must contain %d elements", name, static_cast<int>(expected));
 }
 
@@ -120,8 +118,7 @@ void KMATLABModelBase::ValidateAndScale(KPropertySet& set) {
     GetParamTable(RoleParam(kSFrqScl), v);
     if (v.size() != outputs) {
       if (outputs == 1) ThrowError("SFRQSCL must contain 1 element");
-      ThrowError("SFRQSCL must contain %d elements",
-                 static_cast<int>(outputs));
+      ThrowError("SFRQSCL must contain %d elements", static_cast<int>(outputs));
     }
     for (size_t i = 0; i < outputs; ++i) {
       if (!zol::model::IsAboveZero(v[i])) {
@@ -136,8 +133,7 @@ void KMATLABModelBase::ValidateAndScale(KPropertySet& set) {
     GetParamTable(RoleParam(kSSymScl), v);
     if (v.size() != outputs) {
       if (outputs == 1) ThrowError("SSYMSCL must contain 1 element");
-      ThrowError("SSYMSCL must contain %d elements",
-                 static_cast<int>(outputs));
+      ThrowError("SSYMSCL must contain %d elements", static_cast<int>(outputs));
     }
     int32_t s = 1;
     if (!GetIntValue(set, zol::prop::kSmpSym, s) || s < 1) s = 1;
@@ -236,11 +232,13 @@ void KMATLABModelBase::RegisterMatrices() {
       continue;
     }
     const int32_t r =
-        RoleParam(kInRows) ? (i < static_cast<int32_t>(rows.size()) ? rows[i] : 0)
-                           : 1;
+        RoleParam(kInRows)
+            ? (i < static_cast<int32_t>(rows.size()) ? rows[i] : 0)
+            : 1;
     const int32_t c =
-        RoleParam(kInCols) ? (i < static_cast<int32_t>(cols.size()) ? cols[i] : 0)
-                           : 1;
+        RoleParam(kInCols)
+            ? (i < static_cast<int32_t>(cols.size()) ? cols[i] : 0)
+            : 1;
     if (r <= 0) ThrowError("All elements of INROWS must be > 0");
     if (c <= 0) ThrowError("All elements of INCOLS must be > 0");
     m_inputPairs.emplace_back(
@@ -251,8 +249,8 @@ void KMATLABModelBase::RegisterMatrices() {
     KBaseOutputFIFO* node = m_outputNodes[static_cast<size_t>(j)];
     if (!node->IsConnected()) continue;
     m_outputPairs.emplace_back(
-        node, m_executer.AddOutput(zol::matlab::OutputName(j, inputs, outputs), L"base",
-                                   node->DataType()));
+        node, m_executer.AddOutput(zol::matlab::OutputName(j, inputs, outputs),
+                                   L"base", node->DataType()));
   }
 }
 

@@ -1,4 +1,5 @@
-//===- KMATLABModelBase.h - The base of the MATLAB blocks --------*- C++ -*-===//
+//===- KMATLABModelBase.h - The base of the MATLAB blocks --------*- C++
+//-*-===//
 //
 // Each pass hands the waiting input samples to MATLAB as matrices, runs
 // RUNCMD and writes the output matrices MATLAB holds afterwards to the
@@ -73,8 +74,7 @@ class KMATLABModelBase : public KSysSourceModel {
   void SetSourceRates();
   void ChangeFolder();
   void PutAssignable(const std::vector<bool>& used);
-  void CheckCount(const char* name, size_t count, size_t expected,
-                  bool orOne);
+  void CheckCount(const char* name, size_t count, size_t expected, bool orOne);
 
   std::wstring m_endCommand;
   std::string m_lastError;
@@ -84,7 +84,6 @@ class KMATLABModelBase : public KSysSourceModel {
   std::vector<double> m_requestedTimeSteps;
   std::vector<double> m_samples;
   uint32_t m_instance;
-  bool m_resetRates = false;
 };
 
 }  // namespace zol::blocks

@@ -1,4 +1,5 @@
-//===- MatlabParams.h - Parameters shared by the four MATLAB blocks -*- C++ -*-===//
+//===- MatlabParams.h - Parameters shared by the four MATLAB blocks -*- C++
+//-*-===//
 //
 // Each function builds one table row in place, so the tables that list
 // them stay constant-initialised.

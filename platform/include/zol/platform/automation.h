@@ -1,4 +1,5 @@
-//===- automation.h - Automation: BSTR, SAFEARRAY, VARIANT, IDispatch -*- C++ -*-===//
+//===- automation.h - Automation: BSTR, SAFEARRAY, VARIANT, IDispatch -*- C++
+//-*-===//
 //
 // The late-bound calling convention of automation servers: length-prefixed
 // wide text (BSTR), safe arrays with bounds, VARIANT arguments and results,
@@ -42,8 +43,8 @@ constexpr HRESULT RPC_E_DISCONNECTED = static_cast<HRESULT>(0x80010108u);
 
 // --- variant types ---
 constexpr VARTYPE VT_EMPTY = 0, VT_I4 = 3, VT_R8 = 5, VT_BSTR = 8,
-                  VT_DISPATCH = 9, VT_ERROR = 10, VT_UNKNOWN = 13,
-                  VT_UI1 = 17, VT_ARRAY = 0x2000, VT_BYREF = 0x4000;
+                  VT_DISPATCH = 9, VT_ERROR = 10, VT_UNKNOWN = 13, VT_UI1 = 17,
+                  VT_ARRAY = 0x2000, VT_BYREF = 0x4000;
 
 // --- dispatch and creation flags ---
 constexpr WORD DISPATCH_METHOD = 1, DISPATCH_PROPERTYGET = 2;
