@@ -208,7 +208,7 @@ void BFILE_SRC::OnInitParameters() {
       *this, kBlkSz,
       capture::RoundToInt(m_samplesPerSymbol == DBL_MAX ? 1.0
                                                         : m_samplesPerSymbol));
-  ZOL_ASSERT_PF(m_samplesPerPass > 0);
+  if (m_samplesPerPass <= 0) ZOL_REPORT_PF("m_nBlockSize>0");
   m_index = 0;
   m_reload = true;
 }

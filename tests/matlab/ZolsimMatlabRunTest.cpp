@@ -1,10 +1,11 @@
-//===- ZolsimInterruptTest.cpp - Ctrl-C of zolsim run stops Octave --------===//
+//===- ZolsimMatlabRunTest.cpp - zolsim run with Octave behind it ---------===//
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -82,6 +83,37 @@ TEST(ZolsimInterrupt, CtrlCDuringACommandStopsOctaveAndTheRun) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_NE(WEXITSTATUS(status), 0);
   EXPECT_TRUE(EndsSoon(octave)) << "Octave " << octave << " outlived the run";
+}
+
+TEST(ZolsimMatlabRun, OctavesOutputReachesTheTextWindow) {
+  const fs::path dir = fs::path(testing::TempDir()) / "zolsim-output";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "talk.yaml")
+      << "metadata: {format: 1}\n"
+         "options: {_BLKSZ: 2, STOP_TIME: 2e-3}\n"
+         "blocks:\n"
+         "  - id: S\n"
+         "    type: MATLAB_SRC\n"
+         "    params:\n"
+         "      SMPFRQ: 1e3\n"
+         "      LOADCMD: '\"disp(''hello from LOADCMD''); n = 0\"'\n"
+         "      RUNCMD: '\"printf(''pass %d\\n'', n); n = n + 1; x = 42, out = "
+         "[1 2];\"'\n"
+         "  - {id: V, type: PROPVIEW}\n"
+         "connections:\n"
+         "  - [S, 0, V, 0, real]\n";
+  const std::string command = std::string(ZOL_BIN_DIR) + "/zolsim run " +
+                              (dir / "talk.yaml").string() + " --out " +
+                              (dir / "out").string() + " > " +
+                              (dir / "stdout.txt").string() + " 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::ifstream in(dir / "stdout.txt");
+  const std::string text((std::istreambuf_iterator<char>(in)),
+                         std::istreambuf_iterator<char>());
+  // "x = 42," is shown as Octave shows a value.
+  for (const char* line : {"hello from LOADCMD", "pass 0", "x = 42"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
 }
 
 }  // namespace
