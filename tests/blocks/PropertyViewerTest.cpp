@@ -71,6 +71,23 @@ TEST_F(PropertyViewer, FiltersSelectPropertiesByPrefix) {
   EXPECT_EQ(Count(text, "Backward"), 0);  // BKPROP "-" shows nothing
 }
 
+TEST_F(PropertyViewer, MinusDblMaxIsWrittenAsAWord) {
+  // (DBL_MAX itself: _PSIGBW above.)
+  DiagramBuilder b;
+  b.Block("S", "RND_R",
+          {{"LB", "-1.7976931348623157e308"},
+           {"UB", "1.7976931348623157e308"},
+           {"SMPFRQ", "1e6"},
+           {"SMPSYM", "1"},
+           {"BLKSZ", "4"}});
+  b.Block("V", "PROPVIEW", {{"FWDPROP", "\"RND_R.\""}});
+  b.Connect("S", "Random Values", "V", "Input Signal");
+  Simulator sim(b.Build());
+  RunResult r = sim.Check();
+  ASSERT_EQ(r.status, RunStatus::Ok) << r.error;
+  EXPECT_NE(r.text.find("\tRND_R.LB\t-DBL_MAX\n"), std::string::npos) << r.text;
+}
+
 TEST_F(PropertyViewer, DefaultsShowEveryForwardPropertyAtStartUp) {
   const std::string text = Text({}, false);
   EXPECT_EQ(text.rfind("V: Forward properties, Startup, pass 0\n"
