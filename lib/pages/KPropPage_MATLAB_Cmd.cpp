@@ -58,27 +58,27 @@ void KPropPage_MATLAB_Cmd::BuildDialog(Dialog& d) {
   const Group groups[] = {
       {L"Initialization command, run at the start of the simulation and when "
        L"parameter values change (LOADCMD)",
-       52, 50, kLoadCommand},
+       56, 50, kLoadCommand},
       {L"Data sample processing command, run repeatedly during the "
        L"simulation (RUNCMD)",
-       106, 60, kRunCommand},
-      {L"Completion command, run when the simulation is ended (ENDCMD)", 170,
-       50, kEndCommand},
+       110, 60, kRunCommand},
+      {L"Completion command, run when the simulation is ended (ENDCMD)", 174,
+       46, kEndCommand},
   };
   for (const Group& g : groups) {
     d.Add(ControlKind::GroupBox, label++, {7, g.y, 336, g.height}, g.title);
     d.Add(ControlKind::MultiLineEdit, g.edit,
           {14, g.y + 12, 250, g.height - 18});
   }
-  d.Add(ControlKind::Button, kAddLoadParameter, {272, 64, 64, 14},
+  d.Add(ControlKind::Button, kAddLoadParameter, {272, 68, 64, 14},
         L"Add Parameter");
-  d.Add(ControlKind::Button, kAddRunParameter, {272, 118, 64, 14},
+  d.Add(ControlKind::Button, kAddRunParameter, {272, 122, 64, 14},
         L"Add Parameter");
-  d.Add(ControlKind::Button, kAddOutputNode, {272, 134, 64, 14},
+  d.Add(ControlKind::Button, kAddOutputNode, {272, 138, 64, 14},
         L"Add Output Node");
-  d.Add(ControlKind::Button, kAddInputNode, {272, 150, 64, 14},
+  d.Add(ControlKind::Button, kAddInputNode, {272, 154, 64, 14},
         L"Add Input Node");
-  d.Add(ControlKind::Button, kAddEndParameter, {272, 182, 64, 14},
+  d.Add(ControlKind::Button, kAddEndParameter, {272, 186, 64, 14},
         L"Add Parameter");
 }
 

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -34,12 +35,14 @@ using zol::testing::RunZolsim;
 
 const char* const kPrograms[] = {"/usr/sbin/munged", "/usr/sbin/slurmctld",
                                  "/usr/sbin/slurmd", "/usr/bin/sbatch",
-                                 "/usr/bin/squeue"};
+                                 "/usr/bin/squeue",  "/usr/bin/sinfo"};
 
-/// A program started in the background, its output in `log`.
+/// A program started in the background, its output in `log`; it ends
+/// with the test program, should that be killed.
 pid_t Start(const std::vector<std::string>& args, const fs::path& log) {
   pid_t pid = ::fork();
   if (pid == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd >= 0) {
       ::dup2(fd, 1);
