@@ -39,7 +39,11 @@ std::set<pid_t>& LiveGroups() {
 }
 
 void KillLiveGroups() {
-  for (pid_t g : LiveGroups()) kill(-g, SIGKILL);
+  for (pid_t g : LiveGroups()) {
+    kill(-g, SIGKILL);
+    waitpid(g, nullptr, 0);  // no zombie left for the new parent to reap
+  }
+  LiveGroups().clear();
 }
 
 void IgnoreBrokenPipes() {

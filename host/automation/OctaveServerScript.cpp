@@ -12,8 +12,12 @@ const char* const kServerScript =
   fin = fopen (requestPath, 'r');
   fout = fopen (replyPath, 'w');
   more off;
-  % The host removes this file's folder once the loop is ready.
-  rmpath (fileparts (mfilename ('fullpath')));
+  % This file and its folder go at once (the host removes them too, once
+  % the loop is ready).
+  self = mfilename ('fullpath');
+  rmpath (fileparts (self));
+  unlink ([self '.m']);
+  rmdir (fileparts (self));
   fwrite (fout, [0 0 0 0], 'double');
   fflush (fout);
   while true
