@@ -128,12 +128,16 @@ int RunDiagram(const RunArgs& a) {
   // loses at most the point in progress.
   const diagram::Diagram* diagram = nullptr;
   std::vector<engine::RegisterData> soFar;
-  if (out)
-    o.onPointDone = [&](const engine::PointRecord& record) {
-      engine::MergePointRecord(soFar, record);
-      out->Write(soFar, MeterSummaries(*diagram, soFar, record.connections,
-                                       record.interrupted ? record.point : -1));
-    };
+  std::vector<engine::ConnectionProperties> lastLists;
+  o.onPointDone = [&](const engine::PointRecord& record) {
+    if (!record.connections.empty()) lastLists = record.connections;
+    if (!out) return;
+    engine::MergePointRecord(soFar, record);
+    out->Write(soFar,
+               MeterSummaries(*diagram, soFar, lastLists,
+                              record.interrupted ? record.point : -1),
+               false);
+  };
   InterruptSignals signals;
   o.interrupt = &signals.Flag();
   engine::Simulator sim(std::move(*l.diagram), o);
@@ -151,8 +155,11 @@ int RunDiagram(const RunArgs& a) {
     if (out) out->RemoveIfUnused();
     return ExitCodeOf(r);
   }
+  // A run that other processes ran and that was cut short may come back
+  // without property lists; the points' own lists name the same seeds.
+  const auto& lists = sim.Connections().empty() ? lastLists : sim.Connections();
   std::vector<report::ErrorRateSummary> meters = MeterSummaries(
-      sim.GetDiagram(), sim.Registers(), sim.Connections(), r.interruptedPoint);
+      sim.GetDiagram(), sim.Registers(), lists, r.interruptedPoint);
   for (const auto& s : meters)
     std::printf("\n%s", report::FormatTextTable(s).c_str());
   if (a.rfMode != 0)

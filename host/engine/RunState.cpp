@@ -113,6 +113,8 @@ RunResult RunState::Execute(bool passes) {
   }
   m_connections = ConnectionLists();
   CleanupAll();
+  if (m_result.interruptedPoint >= 0)
+    MarkInterrupted(m_result.interruptedPoint);
   if (m_result.interruptedPoint >= 0 && m_result.status != RunStatus::Failed) {
     // Cleanup may have written the last counts of the interrupted point.
     try {

@@ -200,6 +200,8 @@ class RunState final : public IKSysSimulator, RunOwned {
   bool InterruptRequested() const;
   /// Hands the point's record to RunOptions::onPointDone.
   void PointDone(int point, bool interrupted);
+  /// Gives the data sets of `point` the named value kInterruptedName.
+  void MarkInterrupted(int point);
 
   HRESULT OpenQueue(const char* name, IKSysDataPipe** pipe, int role);
 

@@ -3,6 +3,7 @@
 // After every finished sweep point, and after Cleanup for the point an
 // interrupt ended, the point's data sets of every register go to
 // RunOptions::onPointDone, so that results can be kept as the run goes.
+// The data sets of the interrupted point are marked as such.
 //
 //===----------------------------------------------------------------------===//
 #include "engine/RunState.h"
@@ -36,6 +37,13 @@ void RunState::PointDone(int point, bool interrupted) {
   } catch (const std::exception& e) {
     Fail(RunStatus::Failed, e.what());
   }
+}
+
+void RunState::MarkInterrupted(int point) {
+  for (RegisterData& r : m_registers)
+    for (RegisterData::DataSet& set : r.sets)
+      if (set.index == point)
+        set.named.emplace_back(kInterruptedName, std::vector<double>{1.0});
 }
 
 }  // namespace zol::engine

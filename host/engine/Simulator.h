@@ -223,6 +223,10 @@ struct RunResult {
   std::vector<std::string> filesWritten;
 };
 
+/// The named value (1) in every data set of the sweep point an interrupt
+/// cut short.
+inline constexpr const char kInterruptedName[] = "_INTERRUPTED";
+
 /// A data register: its values per data set (sweep point).
 struct RegisterData {
   std::string id;

@@ -88,18 +88,20 @@ bool IsAlnum(char c) {
 
 }  // namespace
 
-void WriteFileAtomically(const std::string& path, std::string_view content) {
+void WriteFileAtomically(const std::string& path, std::string_view content,
+                         bool sync) {
   if (path.empty() || path.back() == '/') Fail(path, EISDIR);
   std::string temporary;
   const int fd = CreateTemporary(path, temporary);
   int error = 0;
-  if (!WriteAll(fd, content) || ::fsync(fd) != 0) error = errno;
+  if (!WriteAll(fd, content) || (sync && ::fsync(fd) != 0)) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0)
     error = errno;
   if (error != 0) ::unlink(temporary.c_str());
   s_pendingSet = 0;
   if (error != 0) Fail(path, error);
+  if (!sync) return;
   // The rename itself becomes durable with the folder's entry. The new
   // file is in place whether or not this succeeds, so a failure here is
   // not reported as a failed write.

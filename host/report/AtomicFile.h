@@ -22,12 +22,15 @@
 namespace zol::report {
 
 /// Writes `content` to a new temporary file in the same folder (mode 0666
-/// less the umask), flushes it to disk (fsync), and renames it over
-/// `path`; the folder is then synced too. On any failure the temporary
+/// less the umask), flushes it to disk (fsync) when `sync`, and renames it
+/// over `path`; the folder is then synced too. Without `sync` the file is
+/// still replaced in one step for every reader and survives the writer
+/// being killed, only not a power failure. On any failure the temporary
 /// file is removed, a file already at `path` is left as it was, and
 /// std::runtime_error says which path and why ("cannot write
 /// out/BER1.csv: No space left on device").
-void WriteFileAtomically(const std::string& path, std::string_view content);
+void WriteFileAtomically(const std::string& path, std::string_view content,
+                         bool sync = true);
 
 /// The process ID in a temporary's file name ("<.name>.tmp-<pid>-<six
 /// letters or digits>"), or 0 when `fileName` is no such name. The data

@@ -3,6 +3,7 @@
 
 #include <cctype>
 
+#include "report/AtomicFile.h"
 #include "report/SvgPlot.h"
 
 namespace zol::report {
@@ -19,14 +20,14 @@ std::string ReportFileStem(const std::string& meterId) {
 }
 
 ReportFiles WriteErrorRateReport(const std::string& dir,
-                                 const ErrorRateSummary& summary) {
+                                 const ErrorRateSummary& summary, bool sync) {
   std::string base = dir.empty() ? std::string(".") : dir;
   if (base.back() != '/') base += '/';
   base += ReportFileStem(summary.meterId);
   ReportFiles files{base + ".csv", base + ".json", base + ".svg"};
-  WriteCsvFile(files.csv, summary);
-  WriteJsonFile(files.json, summary);
-  WriteSvgFile(files.svg, summary);
+  WriteFileAtomically(files.csv, FormatCsv(summary), sync);
+  WriteFileAtomically(files.json, FormatJson(summary), sync);
+  WriteFileAtomically(files.svg, RenderErrorRateSvg(summary), sync);
   return files;
 }
 

@@ -29,10 +29,11 @@ struct ReportFiles {
   std::string svg;
 };
 
-/// Writes the three files into the existing folder `dir`. Throws
-/// std::runtime_error on the first file that cannot be written; the files
-/// written before it stay.
+/// Writes the three files into the existing folder `dir`, synced to the
+/// disk when `sync` (see WriteFileAtomically). Throws std::runtime_error on
+/// the first file that cannot be written; the files written before it stay.
 ReportFiles WriteErrorRateReport(const std::string& dir,
-                                 const ErrorRateSummary& summary);
+                                 const ErrorRateSummary& summary,
+                                 bool sync = true);
 
 }  // namespace zol::report

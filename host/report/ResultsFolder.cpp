@@ -34,17 +34,19 @@ ResultsFolder::ResultsFolder(std::string dir) : m_dir(std::move(dir)) {
     Refuse(m_dir, "a file is in the way (not a folder)");
   if (!fs::exists(status)) {
     // Note the levels that are missing, to remove them again if unused.
-    for (fs::path p = fs::path(m_dir).lexically_normal();
-         !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
+    fs::path p = fs::path(m_dir).lexically_normal();
+    for (; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
       m_created.push_back(p.string());
       if (p == p.parent_path()) break;
     }
+    if (!p.empty() && fs::exists(p, ec) && !fs::is_directory(p, ec)) {
+      m_created.clear();
+      Refuse(m_dir, "cannot create the folder: " + p.string() +
+                        " is a file, not a folder");
+    }
     fs::create_directories(m_dir, ec);
     if (ec) {
-      for (const std::string& level : m_created)
-        if (fs::exists(level) && !fs::is_directory(level))
-          Refuse(m_dir, "cannot create the folder: " + level +
-                            " is a file, not a folder");
+      m_created.clear();
       Refuse(m_dir, "cannot create the folder: " + ec.message());
     }
   }
@@ -70,14 +72,15 @@ void ResultsFolder::Note(const std::string& path) {
 }
 
 void ResultsFolder::Write(const std::vector<engine::RegisterData>& registers,
-                          const std::vector<ErrorRateSummary>& summaries) {
+                          const std::vector<ErrorRateSummary>& summaries,
+                          bool final) {
   for (const engine::RegisterData& r : registers) {
     const std::string path = m_dir + "/" + engine::RegisterFileName(r.id);
-    WriteFileAtomically(path, engine::RegisterCsv(r));
+    WriteFileAtomically(path, engine::RegisterCsv(r), final);
     Note(path);
   }
   for (const ErrorRateSummary& s : summaries) {
-    const ReportFiles f = WriteErrorRateReport(m_dir, s);
+    const ReportFiles f = WriteErrorRateReport(m_dir, s, final);
     for (const std::string& path : {f.csv, f.json, f.svg}) Note(path);
   }
 }

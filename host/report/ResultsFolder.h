@@ -34,11 +34,12 @@ class ResultsFolder {
   const std::string& Path() const { return m_dir; }
 
   /// Replaces DIR/<register>.register.csv for every register and
-  /// DIR/<meter>.csv, .json and .svg for every summary. Throws
-  /// std::runtime_error on the first file that cannot be written; the
-  /// files already there stay complete.
+  /// DIR/<meter>.csv, .json and .svg for every summary; `final` files are
+  /// also synced to the disk (the writes between points are replaced too
+  /// often for that to pay). Throws std::runtime_error on the first file
+  /// that cannot be written; the files already there stay complete.
   void Write(const std::vector<engine::RegisterData>& registers,
-             const std::vector<ErrorRateSummary>& summaries);
+             const std::vector<ErrorRateSummary>& summaries, bool final = true);
 
   /// Adds a file written by other means (a block's output file) to Files().
   void Note(const std::string& path);

@@ -138,8 +138,7 @@ bool KOutputFileStream::FreeNumberedName(const std::string& name,
       return true;
     }
   }
-  FormatString(errorText, "Could not generate a temporary file name for '%s'.",
-               name.c_str());
+  FormatString(errorText, "%s for '%s'.", kOutOfNamesText, name.c_str());
   return false;
 }
 
@@ -230,9 +229,7 @@ KOutputFileStream::KOutputFileStream(const std::string& fileName,
   }
   if (fd < 0) {
     if (errno == EEXIST)
-      FormatString(errorText,
-                   "Could not generate a temporary file name for '%s'.",
-                   finalName);
+      FormatString(errorText, "%s for '%s'.", kOutOfNamesText, finalName);
     else
       FormatString(errorText, "Could not create '%s'.", fileName.c_str());
     return;

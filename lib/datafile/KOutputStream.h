@@ -54,6 +54,10 @@ class KOutputStream {
 
 class KOutputFileStream : public KOutputStream {
  public:
+  /// How the error text of a file without a free name begins.
+  static constexpr const char kOutOfNamesText[] =
+      "Could not generate a temporary file name";
+
   /// Resolves `fileName`, creates the folders, picks the temporary name
   /// and opens the temporary file; a failure sets `errorText`.
   KOutputFileStream(const std::string& fileName, int32_t exists,

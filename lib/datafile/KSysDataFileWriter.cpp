@@ -96,6 +96,10 @@ bool KSysDataFileWriter::Close() {
   return ok && m_errorText.empty();
 }
 
+bool KSysDataFileWriter::OutOfNames() const {
+  return m_errorText.rfind(KOutputFileStream::kOutOfNamesText, 0) == 0;
+}
+
 bool KSysDataFileWriter::NotOpen() {
   if (m_pWriterImpl) return false;
   if (m_errorText.empty()) m_errorText = "No data file is open for writing.";

@@ -77,6 +77,10 @@ class KSysDataFileWriter {
   std::string DiskFileName() const;
 
   const std::string& ErrorText() const { return m_errorText; }
+  /// Whether the last failure was that no free file name was left (999
+  /// archives of Safe archive and replace, or no temporary name): every
+  /// later write of the file would fail the same way.
+  bool OutOfNames() const;
   /// Sets the error text: a file with an error is not committed at Close.
   void SetErrorText(const std::string& text) { m_errorText = text; }
   const KDataFileInfo& Header() const { return m_header; }

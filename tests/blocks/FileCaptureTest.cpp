@@ -292,6 +292,16 @@ TEST_F(FileCapture, StopSimulationEndsTheRunAtTheEndOfTheWindow) {
   }
 }
 
+TEST_F(FileCapture, WithoutStopTimeTheWindowEndsTheRun) {
+  // Nothing else ends the run: when the window lets go of the point
+  // (SweepControl 2), the engine ends it after that pass.
+  RunResult r =
+      Capture("FILE_SNK", {{"DUR", "10"}, {"TIMETYP", "1"}}, "{1}", kReal, "");
+  ASSERT_EQ(r.status, RunStatus::Ok) << r.error;
+  EXPECT_EQ(r.passes, 3u);
+  EXPECT_EQ(ReadBack(m_dir.File("out.txt")).FirstBlock().RowCount(), 10);
+}
+
 TEST_F(FileCapture, WindowLongerThanTheStopTimeCompletes) {
   // The window holds the sweep point beyond STOP_TIME (10 samples).
   RunResult r = Capture("FILE_SNK", {{"DUR", "20"}, {"TIMETYP", "1"}}, "{1}",

@@ -6,6 +6,8 @@
 //===----------------------------------------------------------------------===//
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -150,6 +152,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "  - {id: A1, type: RND_D}\n  - {id: ERR, type: TINSERR}\n"
                  "connections:\n  - [A1, 0, ERR, 0]\n",
                  "run ", 2, "nothing ends this run"},
+        // The results folder is checked before anything runs.
+        ExitCase{"OutIsAFile", kBerDiagram, "run --out /dev/null", 2,
+                 "zolsim: --out /dev/null: a file is in the way (not a "
+                 "folder)"},
+        ExitCase{"OutUnderAFile", kBerDiagram, "run --out /dev/null/results", 2,
+                 "--out /dev/null/results: cannot create the folder: "
+                 "/dev/null is a file, not a folder"},
         ExitCase{"CheckBadExpression",
                  Replace(kBerDiagram, "ERATE: r", "ERATE: 'r +'"), "check ", 2,
                  "block ERR: parameter ERATE: expression ends too early"}),
@@ -271,6 +280,124 @@ TEST_F(ZolsimRun, OutNamesEachFileWritten) {
   Outcome plain = Zolsim("run " + d);
   ASSERT_EQ(plain.status, 0) << plain.err;
   EXPECT_EQ(plain.err.find("wrote "), std::string::npos) << plain.err;
+}
+
+// A sweep of 8 points of about a second each; the text window shows a
+// line per point as it ends (TXTOUT 1).
+const char* kSlowSweep = R"(metadata: {format: 1}
+options: {_DRATE: 1e6, _BLKSZ: 1000, _SMPSYM: 1}
+variables: {r: 1000}
+blocks:
+  - {id: A1, type: RND_D, params: {M: 2}}
+  - {id: ERR, type: TINSERR, params: {ERATE: r}}
+  - id: BER1
+    type: BER
+    params: {VARNAME: '"r"', VALUES: '{10, 20, 30, 40, 50, 60, 70, 80}',
+             MNERR: 1000000, TBLKSZ: 100000, MXTRL: 100000, TXTOUT: 1}
+connections:
+  - [A1, Random Digital Values, ERR, Input]
+  - [ERR, Output, BER1, Input Data]
+)";
+
+struct SignalCase {
+  int signal;
+  int status;
+  const char* name;
+};
+
+class ZolsimSignal : public ZolsimRun,
+                     public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(ZolsimSignal, EndsThePointKeepsTheResultsAndSaysSo) {
+  const SignalCase& c = GetParam();
+  const std::string d = Write("slow.yaml", kSlowSweep);
+  const fs::path out = m_dir / "out";
+  const std::string err = (m_dir / "stderr.txt").string();
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const std::string zolsim = std::string(ZOL_BIN_DIR) + "/zolsim";
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::dup2(pipeFds[1], STDOUT_FILENO);
+    ::close(pipeFds[0]);
+    if (FILE* e = std::freopen(err.c_str(), "w", stderr)) (void)e;
+    // One process: the point in progress is kept as far as it ran.
+    ::execl(zolsim.c_str(), "zolsim", "run", d.c_str(), "--out", out.c_str(),
+            "--jobs", "1", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(pipeFds[1]);
+  // Wait until the second point is done, then signal.
+  std::string text;
+  char buf[4096];
+  ssize_t n;
+  while (text.find("\n20\t") == std::string::npos &&
+         (n = ::read(pipeFds[0], buf, sizeof buf)) > 0)
+    text.append(buf, static_cast<size_t>(n));
+  ASSERT_NE(text.find("\n10\t"), std::string::npos) << text;
+  // Point 3 counts 30 million bits: it is under way for far longer.
+  ::usleep(100000);
+  ASSERT_EQ(::kill(pid, c.signal), 0);
+  while ((n = ::read(pipeFds[0], buf, sizeof buf)) > 0)
+    text.append(buf, static_cast<size_t>(n));
+  ::close(pipeFds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), c.status);
+  const std::string e = Slurp(err);
+  EXPECT_NE(e.find("zolsim: interrupted: finishing the pass in progress"),
+            std::string::npos)
+      << e;
+  EXPECT_NE(e.find(std::string("zolsim: interrupted by ") + c.name +
+                   " after 2 of 8 sweep points; point 3 is kept as far as it "
+                   "ran, marked \"interrupted\""),
+            std::string::npos)
+      << e;
+  EXPECT_NE(e.find("wrote " + (out / "BER1.csv").string()), std::string::npos);
+  // The table, the summary and the register hold the two points and the
+  // one cut short; no temporary is left.
+  EXPECT_NE(text.find("interrupted\n"), std::string::npos) << text;
+  const std::string csv = Slurp(out / "BER1.csv");
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 4) << csv;
+  EXPECT_NE(csv.find("\n30,"), std::string::npos) << csv;
+  EXPECT_EQ(csv.substr(csv.size() - 12), "interrupted\n") << csv;
+  EXPECT_NE(Slurp(out / "BER1.register.csv").find("_INTERRUPTED"),
+            std::string::npos);
+  for (const auto& entry : fs::directory_iterator(out))
+    EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, ZolsimSignal,
+                         ::testing::Values(SignalCase{SIGINT, 130, "SIGINT"},
+                                           SignalCase{SIGTERM, 143, "SIGTERM"},
+                                           SignalCase{SIGHUP, 129, "SIGHUP"}),
+                         [](const auto& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_F(ZolsimRun, MeterFileWithoutAFreeArchiveNameFailsTheRun) {
+  // Safe archive and replace keeps Data.Old(1).txt ... Data.Old(999).txt;
+  // with all of them there the old file must stay, nothing be left behind,
+  // and the run fail rather than end well without its file.
+  const fs::path data = m_dir / "Data.txt";
+  std::ofstream(data) << "old\n";
+  for (int n = 1; n <= 999; ++n)
+    std::ofstream(m_dir / ("Data.Old(" + std::to_string(n) + ").txt")) << n;
+  std::string d = Write("ber.yaml", Replace(kBerDiagram, "TXTOUT: 1",
+                                            "TXTOUT: 1, EXISTS: 2, OUTFL: '\"" +
+                                                data.string() + "\"'"));
+  Outcome o = Zolsim("run " + d + " --jobs 1");
+  EXPECT_EQ(o.status, 1) << o.err;
+  EXPECT_NE(o.err.find("BER1: Error closing output file: Could not generate "
+                       "a temporary file name for '" +
+                       data.string() + "'."),
+            std::string::npos)
+      << o.err;
+  EXPECT_EQ(Slurp(data), "old\n");
+  for (const auto& entry : fs::directory_iterator(m_dir))
+    EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
 }
 
 TEST_F(ZolsimRun, SourceThatNeverPutsOutEndsWithAnError) {

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -195,6 +196,50 @@ TEST(CaptureExamples, EachGivesWhatItsCommentClaims) {
             << example.filename().string() << ":" << c.line;
     }
   }
+  fs::remove_all(scratch);
+}
+
+TEST(CaptureExamples, KilledCaptureIsReportedUnfinished) {
+  // binary-capture.yaml run without end (its STOP_TIME cancelled, passes
+  // capped far away) and killed with SIGKILL while it writes: the file
+  // keeps its zero counts, and BFILE_SRC says so instead of reading it.
+  const fs::path scratch = fs::temp_directory_path() /
+                           ("zol-capture-kill-" + std::to_string(::getpid()));
+  fs::remove_all(scratch);
+  fs::copy(fs::path(ZOL_SOURCE_DIR) / "examples" / "captures", scratch,
+           fs::copy_options::recursive);
+  const std::string exe = std::string(ZOL_BIN_DIR) + "/zolsim";
+  const std::string file = (scratch / "binary-capture.yaml").string();
+  const std::string project = scratch.string();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::execl(exe.c_str(), exe.c_str(), "run", file.c_str(), "--project",
+            project.c_str(), "--set", "STOP_TIME=1e9", "--max-passes",
+            "1000000000", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  // Wait until samples are being written, then kill.
+  const fs::path capture = scratch / "capture.PBF";
+  for (int i = 0; i < 500; ++i) {
+    std::error_code ec;
+    const auto size = fs::file_size(capture, ec);
+    if (!ec && size > (1u << 20)) break;
+    ::usleep(10000);
+  }
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the capture ended before the kill";
+
+  Outcome o = RunZolsim(scratch, "binary-replay.yaml");
+  EXPECT_NE(o.status, 0);
+  EXPECT_NE(o.err.find("PLAY: '" + capture.string() + "' was left unfinished"),
+            std::string::npos)
+      << o.err;
   fs::remove_all(scratch);
 }
 

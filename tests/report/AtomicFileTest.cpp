@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -135,6 +136,42 @@ TEST_F(AtomicFile, FolderWithoutWritePermissionIsAnError) {
   EXPECT_THROW(WriteFileAtomically(target.string(), "new\n"),
                std::runtime_error);
   EXPECT_EQ(ReadFile(target), "old\n");
+}
+
+TEST(AtomicFileTemporary, NameCarriesTheWritersProcess) {
+  const struct {
+    const char* name;
+    long owner;
+  } cases[] = {
+      {".BER1.csv.tmp-4242-a1b2c3", 4242},
+      {".Data.txt.tmp-7-zzzzzz", 7},
+      {".a.tmp-b.csv.tmp-12-000000", 12},
+      {"BER1.csv.tmp-4242-a1b2c3", 0},   // not hidden
+      {".BER1.csv.tmp-4242-a1b2c", 0},   // five letters
+      {".BER1.csv.tmp--a1b2c3", 0},      // no process ID
+      {".BER1.csv.tmp-42x2-a1b2c3", 0},  // not a number
+      {".BER1.csv.tmp-4242-a1b2_3", 0},  // not a letter or digit
+      {".tmp-4242-a1b2c3", 0},           // names no file
+      {"Data(1).txt", 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TemporaryOwner(c.name), c.owner) << c.name;
+}
+
+TEST_F(AtomicFile, StaleTemporariesOfDeadProcessesGoThoseOfLiveOnesStay) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  const std::string dead = ".BER1.csv.tmp-" + std::to_string(child) + "-abc123";
+  const std::string live =
+      ".BER1.csv.tmp-" + std::to_string(::getppid()) + "-abc123";
+  for (const std::string& name :
+       {dead, live, std::string(".hidden"), std::string("BER1.csv")})
+    Write(m_dir / name, "x");
+  EXPECT_EQ(RemoveStaleTemporaries(m_dir.string()),
+            std::vector<std::string>{(m_dir / dead).string()});
+  EXPECT_EQ(Names(), (std::vector<std::string>{live, ".hidden", "BER1.csv"}));
 }
 
 }  // namespace

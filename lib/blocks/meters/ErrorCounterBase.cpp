@@ -314,6 +314,11 @@ void ErrorCounterBase::OpenOutputFile() {
   CheckExistsOption(exists);
   m_writer = std::make_unique<KSysDataFileWriter>();
   if (!m_writer->Open(path, exists, FORMAT_TextDataFile, WRTOPT_Disk)) {
+    // Without a free name no later run writes the file either: an error,
+    // not a run that ends well with a stale file.
+    if (m_writer->OutOfNames())
+      ThrowError("Cannot capture to '%s': %s", path.c_str(),
+                 m_writer->ErrorText().c_str());
     ReportWarningCoded(kWarnCannotCapture, "Cannot capture to '%s': %s",
                        path.c_str(), m_writer->ErrorText().c_str());
     m_writer.reset();
@@ -563,9 +568,14 @@ void ErrorCounterBase::OnCleanup() {
   if (!m_fileOpen) return;
   FlushIncompleteBlock();
   m_fileOpen = false;
-  if (!m_writer->Close())
+  if (!m_writer->Close()) {
+    std::string error = m_writer->ErrorText();
+    m_writer.reset();
+    if (error.rfind(KOutputFileStream::kOutOfNamesText, 0) == 0)
+      ThrowError("Error closing output file: %s", error.c_str());
     ReportWarningCoded(kWarnCloseFailed, "Error closing output file: %s",
-                       m_writer->ErrorText().c_str());
+                       error.c_str());
+  }
   m_writer.reset();
 }
 
