@@ -11,6 +11,7 @@
 #include "cli/MeterSummaries.h"
 #include "cli/RunSupport.h"
 #include "cli/ScaleOutOptions.h"
+#include "factory/common/AssertionLog.h"
 #include "report/ErrorRateReport.h"
 #include "report/ResultsFolder.h"
 #include "rf/RfBudget.h"
@@ -83,6 +84,8 @@ int RunDiagram(const RunArgs& a) {
     }
   }
   o.projectFolder = l.projectFolder;
+  // Files the blocks write under relative names go with the results.
+  common::SetOutputFolder(a.out);
   o.maxPassesPerPoint = a.maxPasses;
   if (int rc =
           ApplyScaleOut(a.scaleOut, a.diagram, a.sets, a.out, *l.diagram, o))
@@ -111,9 +114,15 @@ int RunDiagram(const RunArgs& a) {
     if (progressShown) std::fputs("\r\033[K", stderr);
     progressShown = false;
   };
+  // The progress line is cleared before the text window or a message
+  // prints, and waits while the text window is in the middle of a line.
+  bool textAtLineStart = true;
   o.onText = [&](const std::string& t) {
+    clearProgress();
+    std::fflush(stderr);
     std::fputs(t.c_str(), stdout);
     std::fflush(stdout);
+    if (!t.empty()) textAtLineStart = t.back() == '\n';
   };
   o.onMessage = [&](const engine::Message& m) {
     clearProgress();
@@ -121,6 +130,7 @@ int RunDiagram(const RunArgs& a) {
   };
   if (progress)
     o.onProgress = [&](const engine::Progress& p) {
+      if (!textAtLineStart) return;
       PrintProgress(p);
       progressShown = true;
     };

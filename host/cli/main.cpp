@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
       "zolsim"};
   app.require_subcommand(1);
   app.set_help_all_flag("--help-all", "Help for every command");
+  app.set_version_flag("--version", "zolsim " ZOLSIM_VERSION);
   zol::common::SetPrintAssertions(true);
 
   auto commands = RegisteredCommands();

@@ -5,7 +5,8 @@ KBaseInputFIFO::~KBaseInputFIFO() = default;
 
 bool KBaseInputFIFO::Attach(KSystemModel* model, IKSysDataNode* dataNode) {
   if (!KInputSysNode::Attach(model, dataNode)) return false;
-  m_port->SetupFIFOBuffering(0, 0, 0);
+  // A null data node is reported by the base and leaves no port.
+  if (m_port) m_port->SetupFIFOBuffering(0, 0, 0);
   return true;
 }
 

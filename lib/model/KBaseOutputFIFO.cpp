@@ -6,7 +6,8 @@ KBaseOutputFIFO::~KBaseOutputFIFO() = default;
 
 bool KBaseOutputFIFO::Attach(KSystemModel* model, IKSysDataNode* dataNode) {
   if (!KOutputSysNode::Attach(model, dataNode)) return false;
-  m_port->SetupFIFOBuffering();
+  // A null data node is reported by the base and leaves no port.
+  if (m_port) m_port->SetupFIFOBuffering();
   return true;
 }
 

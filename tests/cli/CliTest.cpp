@@ -99,6 +99,7 @@ TEST(CliCatalogue, Errors) {
       {"", 2, "Usage: zolsim"},
       {"describe --help", 0, "BLOCK"},
       {"blocks --help", 0, "--records"},
+      {"--version", 0, "zolsim 0."},
       {"describe ber", 0, "BER - BER (Bit Error Rate) Meter"},  // case forgiven
   };
   for (const Case& c : cases) {

@@ -1,8 +1,8 @@
 //===- CaptureExamplesTest.cpp - The capture examples give what they say --===//
 //
 // Runs the commands of every examples/captures/*.yaml, found at test time,
-// in a scratch copy of that folder (its project folder, so that the files
-// the blocks write land there) with `--out results`. After each command
+// in a scratch copy of that folder (its project folder) with `--out
+// results`, where the files the blocks write land. After each command
 // its comment claims, one per line:
 //
 //   # expect: wrote PATH          zolsim lists PATH (in the copy) as written
@@ -211,19 +211,22 @@ TEST(CaptureExamples, KilledCaptureIsReportedUnfinished) {
   const std::string exe = std::string(ZOL_BIN_DIR) + "/zolsim";
   const std::string file = (scratch / "binary-capture.yaml").string();
   const std::string project = scratch.string();
+  // The replay below reads from the same results folder.
+  const std::string results = (scratch / "results").string();
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, 1);
     ::dup2(null, 2);
     ::execl(exe.c_str(), exe.c_str(), "run", file.c_str(), "--project",
-            project.c_str(), "--set", "STOP_TIME=1e9", "--max-passes",
-            "1000000000", static_cast<char*>(nullptr));
+            project.c_str(), "--out", results.c_str(), "--set",
+            "STOP_TIME=1e9", "--max-passes", "1000000000",
+            static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ASSERT_GT(pid, 0);
   // Wait until samples are being written, then kill.
-  const fs::path capture = scratch / "capture.PBF";
+  const fs::path capture = scratch / "results" / "capture.PBF";
   for (int i = 0; i < 500; ++i) {
     std::error_code ec;
     const auto size = fs::file_size(capture, ec);

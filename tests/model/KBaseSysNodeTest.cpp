@@ -10,6 +10,8 @@
 
 #include "FakeHost.h"
 #include "factory/common/AssertionLog.h"
+#include "model/KBaseInputFIFO.h"
+#include "model/KBaseOutputFIFO.h"
 #include "model/KInputSysNode.h"
 #include "model/KOutputSysNode.h"
 #include "model/KPropertySet.h"
@@ -156,14 +158,19 @@ TEST(KBaseSysNode, NullDataNodeIsAHostFault) {
   KBaseSysNode base(0, head);
   KInputSysNode in(1, head);
   KOutputSysNode out(2, head);
+  KBaseInputFIFO inFifo(3, head);
+  KBaseOutputFIFO outFifo(4, head);
   EXPECT_TRUE(base.Attach(nullptr, nullptr));
   EXPECT_TRUE(in.Attach(nullptr, nullptr));
   EXPECT_TRUE(out.Attach(nullptr, nullptr));
+  EXPECT_TRUE(inFifo.Attach(nullptr, nullptr));
+  EXPECT_TRUE(outFifo.Attach(nullptr, nullptr));
   EXPECT_EQ(in.Port(), nullptr);
   EXPECT_EQ(in.GetInputNodeIndex(), -1);
   EXPECT_EQ(out.GetOutputNodeIndex(), -1);
+  EXPECT_EQ(inFifo.Port(), nullptr);
   auto log = zol::common::TakeAssertions();
-  ASSERT_EQ(log.size(), 3u);
+  ASSERT_EQ(log.size(), 5u);
   for (const auto& a : log) {
     EXPECT_EQ(a.expression, "data_node");
     EXPECT_EQ(a.code, "CF");

@@ -26,6 +26,10 @@ void SetPrintAssertions(bool print);
 /// common object's default path lies inside it. Empty: none.
 void SetProjectFolder(const std::string& folder);
 std::string ProjectFolder();
+/// The results folder (zolsim run --out): when set, the files blocks write
+/// under relative names (and the captures they play back) go there instead
+/// of the project folder. Empty: none.
+void SetOutputFolder(const std::string& folder);
 
 /// Files the blocks wrote and put in place (ZOL_NoteFileWritten), each
 /// once in the order first noted; taking them forgets them.

@@ -16,6 +16,7 @@ struct State {
   std::vector<Assertion> log;
   bool print = false;
   std::string projectFolder;
+  std::string outputFolder;
   std::string defaultPath;
   std::vector<std::string> written;
 };
@@ -58,24 +59,26 @@ class CommonObject final : public IZolCommon {
 #define ZOL_NOT_USED(n) \
   HRESULT Reserved##n() override { return E_NOTIMPL; }
   ZOL_NOT_USED(6)
-  ZOL_NOT_USED(7) ZOL_NOT_USED(8) ZOL_NOT_USED(9) ZOL_NOT_USED(10)
-      ZOL_NOT_USED(11) ZOL_NOT_USED(12) ZOL_NOT_USED(13) ZOL_NOT_USED(14)
-          ZOL_NOT_USED(15) ZOL_NOT_USED(16) ZOL_NOT_USED(17) ZOL_NOT_USED(18)
-              ZOL_NOT_USED(19) ZOL_NOT_USED(20) ZOL_NOT_USED(21)
-                  ZOL_NOT_USED(22) ZOL_NOT_USED(23) ZOL_NOT_USED(24)
-                      ZOL_NOT_USED(25) ZOL_NOT_USED(26) ZOL_NOT_USED(27)
-                          ZOL_NOT_USED(28) ZOL_NOT_USED(29) ZOL_NOT_USED(30)
-                              ZOL_NOT_USED(31)
+  ZOL_NOT_USED(7)
+  ZOL_NOT_USED(8) ZOL_NOT_USED(9) ZOL_NOT_USED(10) ZOL_NOT_USED(11)
+      ZOL_NOT_USED(12) ZOL_NOT_USED(13) ZOL_NOT_USED(14) ZOL_NOT_USED(15)
+          ZOL_NOT_USED(16) ZOL_NOT_USED(17) ZOL_NOT_USED(18) ZOL_NOT_USED(19)
+              ZOL_NOT_USED(20) ZOL_NOT_USED(21) ZOL_NOT_USED(22)
+                  ZOL_NOT_USED(23) ZOL_NOT_USED(24) ZOL_NOT_USED(25)
+                      ZOL_NOT_USED(26) ZOL_NOT_USED(27) ZOL_NOT_USED(28)
+                          ZOL_NOT_USED(29) ZOL_NOT_USED(30) ZOL_NOT_USED(31)
 #undef ZOL_NOT_USED
 
-                                  HRESULT
+                              HRESULT
       GetDefaultPath(const char** path) override {
     if (!path) return E_POINTER;
     State& s = Shared();
     std::lock_guard lock(s.mutex);
-    if (s.projectFolder.empty()) return E_FAIL;
-    // A file inside the project folder: its folder is the default folder.
-    s.defaultPath = s.projectFolder + "/project.zolprj";
+    const std::string& folder =
+        s.outputFolder.empty() ? s.projectFolder : s.outputFolder;
+    if (folder.empty()) return E_FAIL;
+    // A file inside the folder: its folder is the default folder.
+    s.defaultPath = folder + "/project.zolprj";
     *path = s.defaultPath.c_str();
     return S_OK;
   }
@@ -119,6 +122,14 @@ void SetProjectFolder(const std::string& folder) {
   s.projectFolder = folder;
   while (s.projectFolder.size() > 1 && s.projectFolder.back() == '/')
     s.projectFolder.pop_back();
+}
+
+void SetOutputFolder(const std::string& folder) {
+  State& s = Shared();
+  std::lock_guard lock(s.mutex);
+  s.outputFolder = folder;
+  while (s.outputFolder.size() > 1 && s.outputFolder.back() == '/')
+    s.outputFolder.pop_back();
 }
 
 std::string ProjectFolder() {
