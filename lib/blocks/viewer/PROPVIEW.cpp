@@ -127,6 +127,7 @@ std::string ValueText(double v) {
   if (v == -DBL_MAX) return "-DBL_MAX";
   return zol::util::FormatGeneral(v);
 }
+
 /// What the viewer prints for `set`: the heading line, the filter line, one
 /// line per matching property (and per further value), a blank line.
 std::string Listing(const std::string& filter, const char* direction,
