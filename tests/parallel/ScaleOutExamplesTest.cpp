@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -120,9 +121,12 @@ class ScaleOut : public ::testing::Test {
     return ref;
   }
 
-  /// `text` with the run's project and scratch folder names replaced.
+  /// `text` with the run's project and scratch folder names replaced, and
+  /// the wall-clock time TSIMTIME prints masked.
   static std::string Plain(const std::string& text, const RunFolder& f) {
-    return Neutral(Neutral(text, f.project), f.scratch);
+    static const std::regex wallClock("Sim Time: [-+.0-9eE]+ s");
+    return std::regex_replace(Neutral(Neutral(text, f.project), f.scratch),
+                              wallClock, "Sim Time: T s");
   }
 
   /// Files of `have` against `want`, byte for byte; those named in
