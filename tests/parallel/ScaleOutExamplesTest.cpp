@@ -229,10 +229,11 @@ TEST_F(ScaleOut, MergedShardsGiveWhatOneProcessGives) {
     }
     ASSERT_TRUE(fs::exists(first.out / "zolsim-shard.json")) << one.err;
     const int points = SweepPoints(first.out);
-    // Every 3rd and every 4th point (uneven unless the sweep divides),
-    // each shard in two workers; and one point against all the others.
-    std::vector<std::vector<std::string>> layouts = {
-        {"0/3", "1/3", "2/3"}, {"0/4", "1/4", "2/4", "3/4"}};
+    // Every 3rd point (uneven unless the sweep has 3k points; empty shards
+    // when it has fewer), each shard in two workers; every 4th point when
+    // there are four or more; and one point against all the others.
+    std::vector<std::vector<std::string>> layouts = {{"0/3", "1/3", "2/3"}};
+    if (points >= 4) layouts.push_back({"0/4", "1/4", "2/4", "3/4"});
     if (points > 1) layouts.push_back({"0", "1-" + std::to_string(points - 1)});
     for (const auto& layout : layouts) {
       std::vector<std::string> merge = {"merge"};
