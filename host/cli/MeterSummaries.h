@@ -23,8 +23,8 @@ inline constexpr const char kInterruptedReason[] = "interrupted";
 /// set's row holds (swept value, errors, samples) triples, one per trial
 /// block, the last complete one being the point's result; the seeds are
 /// those of the random sources upstream of the meter. A point at index
-/// `interruptedPoint` whose meter gave no stop reason gets
-/// kInterruptedReason.
+/// `interruptedPoint`, or whose data set is marked kInterruptedName, gets
+/// kInterruptedReason when its meter gave no stop reason.
 std::vector<report::ErrorRateSummary> MeterSummaries(
     const diagram::Diagram& d,
     const std::vector<engine::RegisterData>& registers,

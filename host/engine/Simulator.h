@@ -219,6 +219,9 @@ struct RunResult {
   int finishedPoints = 0;
   /// The point the interrupt ended (-1: none, or it came between points).
   int interruptedPoint = -1;
+  /// Every point the interrupt ended, in sweep order: at most one in one
+  /// process (interruptedPoint), one per busy worker with --jobs.
+  std::vector<int> interruptedPoints;
   /// Files the blocks wrote and put in place, in the order first written.
   std::vector<std::string> filesWritten;
 };
