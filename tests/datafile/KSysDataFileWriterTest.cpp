@@ -357,6 +357,15 @@ TEST(SysDataFileWriter, OpenRefusesTargetsItCannotReplace) {
   EXPECT_EQ(w.ErrorText(), "Could not create directories for '" +
                                dir.File("file/sub/x.txt") + "'");
 
+  // A folder that takes no files (even for root): the system's reason
+  // follows on a line of its own.
+  EXPECT_FALSE(w.Open("/proc/zoltest-capture.txt", EXISTS_Replace,
+                      FORMAT_TextDataFile, WRTOPT_Disk));
+  const std::string head = "Could not create '/proc/zoltest-capture.txt'.\n(";
+  EXPECT_EQ(w.ErrorText().rfind(head, 0), 0u) << w.ErrorText();
+  EXPECT_GT(w.ErrorText().size(), head.size() + 1);
+  EXPECT_EQ(w.ErrorText().back(), ')');
+
   // Files named like numbered temporaries are data: they take no name.
   WriteFile(dir.File("Full.txt"), "");
   for (int n = 1; n <= 999; ++n)
