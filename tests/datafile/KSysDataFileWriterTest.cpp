@@ -257,6 +257,16 @@ TEST(SysDataFileWriter, ArchivingModesLeaveTheNamedFiles) {
       EXPECT_EQ(ReadFile(dir.File("Data.Old(1).txt")), contents[0]);
     }
   }
+  // A name without an extension gives archives without one.
+  for (int32_t exists : {EXISTS_ArchiveReplace, EXISTS_SafeArchiveReplace}) {
+    TempDir dir;
+    for (int run = 1; run <= 2; ++run)
+      ASSERT_TRUE(
+          WriteSample(dir.File("cap"), FORMAT_TextDataFile, exists, run));
+    EXPECT_EQ(Files(dir.Path()),
+              (Names{"cap", exists == EXISTS_ArchiveReplace ? "cap.Old"
+                                                            : "cap.Old(1)"}));
+  }
 }
 
 TEST(SysDataFileWriter,
@@ -401,6 +411,12 @@ TEST(SysDataFileWriter, ProjectTreeFilesAreReplacedOrAppended) {
   std::string appended = ReadFile(dir.File("Results.txt"));
   EXPECT_EQ(write(EXISTS_ProjectReplace, 3), "");
   std::string replaced = ReadFile(dir.File("Results.txt"));
+  // A new file never takes the place of the one there.
+  EXPECT_EQ(write(EXISTS_ProjectCreateNew, 5), "");
+  EXPECT_EQ(write(EXISTS_ProjectCreateNew, 6), "");
+  EXPECT_EQ(ReadFile(dir.File("Results.txt")), replaced);
+  EXPECT_EQ(ReadFile(dir.File("Results(1).txt")), "VERSION=6.00\nx()\n5\n");
+  EXPECT_EQ(ReadFile(dir.File("Results(2).txt")), "VERSION=6.00\nx()\n6\n");
   EXPECT_EQ(write(7, 4),
             "Invalid 'exists' enum in KOutputStringStream::WriteDataFile()");
   zol::common::SetProjectFolder(before);

@@ -133,6 +133,10 @@ TEST_F(MatlabBlocks, ReportsEveryFailureWithItsMessage) {
       {"output never set",
        {{"RUNCMD", Quoted("clear out;")}},
        "Failed to read MATLAB matrix out. 'out' undefined"},
+      {"complex result on a real connection",
+       {{"RUNCMD", Quoted("out = in + 2i;")}},
+       "MATLAB variable out is complex (element 1 is 1+2i), but its output "
+       "connection is not"},
       {"no rows", {{"INROWS", "0"}}, "INROWS must be > 0"},
       {"two row counts",
        {{"INROWS", "{1, 1}"}},
