@@ -32,6 +32,9 @@ enum class Frame : uint64_t {
   Interrupted  // a point an interrupt ended, after Cleanup
 };
 
+/// Sent to the workers with the interrupt, to break what they wait for.
+constexpr int kWakeSignal = SIGUSR1;
+
 /// Shared by the parent and every worker (an anonymous shared mapping).
 struct SharedCounters {
   std::atomic<int> nextClaim{0};    // index into the selected points
@@ -101,6 +104,17 @@ std::string Changed(const ForeignSets& before, const ForeignSets& after,
   std::signal(SIGPIPE, SIG_DFL);
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != parentPid) _exit(3);  // it died before prctl
+  // kWakeSignal breaks a blocking wait (an Octave command), as Ctrl-C does
+  // in one process; the parent blocked it around fork.
+  struct sigaction wake {};
+  wake.sa_handler = [](int) {};
+  sigemptyset(&wake.sa_mask);
+  wake.sa_flags = SA_RESTART;
+  sigaction(kWakeSignal, &wake, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, kWakeSignal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
   std::vector<OutputEvent> events;
   std::vector<int> chosen, run;
   bool prologueSent = false;
@@ -295,7 +309,12 @@ PoolOutcome WorkerPool::Run(
                                std::strerror(errno));
     std::fflush(stdout);
     std::fflush(stderr);
+    sigset_t wake, before;
+    sigemptyset(&wake);
+    sigaddset(&wake, kWakeSignal);
+    sigprocmask(SIG_BLOCK, &wake, &before);
     pid_t pid = fork();
+    if (pid != 0) sigprocmask(SIG_SETMASK, &before, nullptr);
     if (pid < 0) {
       close(fds[0]);
       close(fds[1]);
@@ -433,6 +452,8 @@ PoolOutcome WorkerPool::Run(
         out.interrupted = true;
         shared->limit.store(-1);
         shared->interrupt.store(m_options.interrupt->load());
+        for (Worker& w : workers)
+          if (w.fd >= 0 && !w.ended) kill(w.pid, kWakeSignal);
       }
       std::vector<pollfd> fds;
       std::vector<Worker*> owners;
