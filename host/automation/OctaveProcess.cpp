@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
@@ -46,15 +47,36 @@ void KillLiveGroups() {
   LiveGroups().clear();
 }
 
-void IgnoreBrokenPipes() {
+void RegisterExitKill() {
   static bool done = false;
   if (done) return;
   done = true;
-  struct sigaction old {};
-  sigaction(SIGPIPE, nullptr, &old);
-  if (old.sa_handler == SIG_DFL) signal(SIGPIPE, SIG_IGN);
   std::atexit(KillLiveGroups);
 }
+
+/// Blocks SIGPIPE while it lives, so that a write to a child that has gone
+/// fails with EPIPE instead of ending the host; a SIGPIPE raised meanwhile
+/// is taken back before the mask is restored.
+class BrokenPipeGuard {
+ public:
+  BrokenPipeGuard() {
+    sigemptyset(&m_pipe);
+    sigaddset(&m_pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &m_pipe, &m_old);
+  }
+  ~BrokenPipeGuard() {
+    if (m_broken) {
+      timespec zero{0, 0};
+      sigtimedwait(&m_pipe, nullptr, &zero);
+    }
+    pthread_sigmask(SIG_SETMASK, &m_old, nullptr);
+  }
+  void Broken() { m_broken = true; }
+
+ private:
+  sigset_t m_pipe, m_old;
+  bool m_broken = false;
+};
 
 std::string Quoted(const std::string& text) {
   std::string out = "'";
@@ -101,7 +123,8 @@ OctaveProcess::~OctaveProcess() { Stop(); }
 
 bool OctaveProcess::BeginCall() {
   m_failure.clear();
-  m_timeoutSeconds = CallTimeoutSeconds();
+  m_timeoutSeconds = CallTimeoutSeconds(m_failure);
+  if (!m_failure.empty()) return false;
   if (!Running() && !Start()) return false;
   m_deadline =
       Clock::now() + std::chrono::duration_cast<Clock::duration>(
@@ -112,7 +135,7 @@ bool OctaveProcess::BeginCall() {
 }
 
 bool OctaveProcess::Start() {
-  IgnoreBrokenPipes();
+  RegisterExitKill();
   const std::string program = FindOctave();
   if (program.empty()) {
     m_failure = "octave-cli could not be found";
@@ -208,6 +231,7 @@ bool OctaveProcess::Write(const void* data, size_t bytes) {
 }
 
 bool OctaveProcess::Flush() {
+  BrokenPipeGuard guard;
   const char* p = m_pending.data();
   size_t bytes = m_pending.size();
   while (bytes > 0) {
@@ -221,6 +245,7 @@ bool OctaveProcess::Flush() {
     } else if (n < 0 && errno == EAGAIN) {
       if (!WaitReady(m_requestFd, POLLOUT)) return false;
     } else {
+      if (n < 0 && errno == EPIPE) guard.Broken();
       ReapStopped();
       return false;
     }

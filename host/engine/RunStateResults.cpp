@@ -27,8 +27,7 @@ void RunState::PointDone(int point, bool interrupted) {
     // publishes a stored curve, one set per stored point): it belongs to
     // no point and goes with each.
     for (const RegisterData::DataSet& set : r.sets)
-      if (set.index == point || set.index >= m_points)
-        only.sets.push_back(set);
+      if (set.index == point || set.index >= m_points) only.sets.push_back(set);
     record.registers.push_back(std::move(only));
   }
   record.connections = ConnectionLists();

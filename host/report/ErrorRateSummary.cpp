@@ -211,8 +211,8 @@ std::string FormatTextTable(const ErrorRateSummary& summary) {
   rows.emplace_back();
   for (const std::string& name : outer)
     rows.back().push_back(PrintableText(name));
-  rows.back().insert(rows.back().end(), {swept, "errors", "samples", "rate",
-                                         "ci_low", "ci_high"});
+  rows.back().insert(rows.back().end(),
+                     {swept, "errors", "samples", "rate", "ci_low", "ci_high"});
   if (summary.reference) rows.back().push_back("theory");
   rows.back().push_back("stop reason");
   for (const ErrorRatePoint& point : summary.points) {

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <limits>
+#include <string>
 #include <thread>
 
 #include "automation/DispatchCalls.h"
@@ -182,6 +184,24 @@ TEST_F(OctaveServer, UnknownNamesAndBadArgumentsAreRefused) {
             DISP_E_TYPEMISMATCH);
 }
 
+TEST_F(OctaveServer, AnUnusableDeadlineSettingIsRefusedByName) {
+  for (const char* setting : {"abc", "0", "-2", "10s", "1e9"}) {
+    SCOPED_TRACE(setting);
+    setenv("ZOLSIM_OCTAVE_TIMEOUT", setting, 1);
+    const std::string text = zol::test::Execute(s_server, "zoltest_t = 1;");
+    EXPECT_EQ(text.rfind("??? ZOLSIM_OCTAVE_TIMEOUT must be a number of "
+                         "seconds above 0",
+                         0),
+              0u)
+        << text;
+    EXPECT_NE(text.find(std::string("(got '") + setting + "')"),
+              std::string::npos)
+        << text;
+  }
+  unsetenv("ZOLSIM_OCTAVE_TIMEOUT");
+  EXPECT_EQ(zol::test::Execute(s_server, "zoltest_t = 1;"), "");
+}
+
 /// A server of its own with a short deadline, for tests that stop Octave.
 class OctaveServerStopping : public ::testing::Test {
  protected:
@@ -246,6 +266,25 @@ TEST_F(OctaveServerStopping, ExitInACommandIsAnError) {
   EXPECT_EQ(zol::test::Get(m_server, L"zoltest_pid", m, &why),
             DISP_E_EXCEPTION);
   m_pid = OctavePid(m_server);
+}
+
+TEST_F(OctaveServerStopping, WritingToAnOctaveThatHasGoneIsAnError) {
+  kill(m_pid, SIGKILL);
+  // Until the server looks, the child is a zombie: its pipe is closed.
+  for (int i = 0; i < 100; ++i) {
+    std::ifstream stat("/proc/" + std::to_string(m_pid) + "/stat");
+    std::string id, name, state;
+    stat >> id >> name >> state;
+    if (state == "Z") break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  // Large enough that the request cannot sit in the pipe's buffer.
+  Matrix m{1, 100000, std::vector<double>(100000, 1.0), {}};
+  std::wstring why;
+  EXPECT_EQ(zol::test::Put(m_server, L"zoltest_m", m, &why), DISP_E_EXCEPTION);
+  EXPECT_EQ(zol::platform::ToUtf8(why).rfind("Octave stopped: killed", 0), 0u)
+      << zol::platform::ToUtf8(why);
+  m_pid = OctavePid(m_server);  // the next call starts a fresh one
 }
 
 TEST(OctaveServerAbsent, NoClassWithoutOctave) {

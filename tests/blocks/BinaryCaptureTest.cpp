@@ -284,9 +284,9 @@ class BinaryPlayback : public BinaryCapture {
 
   /// BFILE_SRC (id R) -> probe P taking `samples` samples.
   RunResult Play(const std::string& name, const Params& params,
-                 int32_t dataType, int samples) {
+                 int32_t dataType, int samples, bool smpsymOption = true) {
     DiagramBuilder b;
-    b.Option("_SMPSYM", "1");
+    if (smpsymOption) b.Option("_SMPSYM", "1");
     Params p = params;
     p.insert(p.begin(), {"FILEN", Quoted(name)});
     b.Block("R", "BFILE_SRC", p);
@@ -381,6 +381,35 @@ TEST_F(BinaryPlayback, BadFilesAreReported) {
                 "'" + m_dir.File("badrate.PBF") +
                 "' contains an invalid sampling frequency. The file may be "
                 "corrupt."});
+
+  // A file of no sweep; rates that cannot be settled.
+  {
+    KPLXBinaryFileWriter w;
+    ASSERT_TRUE(w.Create(m_dir.File("nosweep.PBF")));
+    ASSERT_TRUE(w.Close());
+  }
+  WriteFile("plain.PBF", kComplex, {1, 2}, {{"_TSTEP", 1e-3}});
+  struct Case {
+    const char* file;
+    Params params;
+    bool smpsymOption;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"nosweep.PBF",
+       {},
+       true,
+       "'" + m_dir.File("nosweep.PBF") +
+           "' does not contain any data samples."},
+      {"plain.PBF", {}, false, "SMPSYM could not be determined."},
+      {"plain.PBF", {{"CTRFRQ", "-1"}}, true, "CTRFRQ must be >= 0."},
+      {"plain.PBF", {{"SMPFRQ", "-5"}}, true, "SMPFRQ must be > 0.0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    RunResult bad = Play(c.file, c.params, kComplex, 1, c.smpsymOption);
+    EXPECT_EQ(Reported(bad, "R", false), std::vector<std::string>{c.error});
+  }
 
   // What a writer killed during its run leaves: counts still 0.
   {
