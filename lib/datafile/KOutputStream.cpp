@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <random>
 #include <streambuf>
@@ -97,6 +98,11 @@ void SyncFolderOf(const std::string& path) {
     ::fsync(fd);
     ::close(fd);
   }
+}
+
+/// The system's reason for `err`, on a line of its own after a message.
+std::string SystemReason(int err) {
+  return err ? std::string("\n(") + std::strerror(err) + ")" : std::string();
 }
 
 bool RenameFile(const std::string& from, const std::string& to,
@@ -228,10 +234,13 @@ KOutputFileStream::KOutputFileStream(const std::string& fileName,
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
-    if (errno == EEXIST)
+    const int err = errno;
+    if (err == EEXIST) {
       FormatString(errorText, "%s for '%s'.", kOutOfNamesText, finalName);
-    else
+    } else {
       FormatString(errorText, "Could not create '%s'.", fileName.c_str());
+      errorText += SystemReason(err);
+    }
     return;
   }
   try {

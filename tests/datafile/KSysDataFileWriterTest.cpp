@@ -357,6 +357,15 @@ TEST(SysDataFileWriter, OpenRefusesTargetsItCannotReplace) {
   EXPECT_EQ(w.ErrorText(), "Could not create directories for '" +
                                dir.File("file/sub/x.txt") + "'");
 
+  // A folder that takes no files (even for root): the system's reason
+  // follows on a line of its own.
+  EXPECT_FALSE(w.Open("/proc/zoltest-capture.txt", EXISTS_Replace,
+                      FORMAT_TextDataFile, WRTOPT_Disk));
+  const std::string head = "Could not create '/proc/zoltest-capture.txt'.\n(";
+  EXPECT_EQ(w.ErrorText().rfind(head, 0), 0u) << w.ErrorText();
+  EXPECT_GT(w.ErrorText().size(), head.size() + 1);
+  EXPECT_EQ(w.ErrorText().back(), ')');
+
   // Files named like numbered temporaries are data: they take no name.
   WriteFile(dir.File("Full.txt"), "");
   for (int n = 1; n <= 999; ++n)
@@ -417,6 +426,12 @@ TEST(SysDataFileWriter, ProjectTreeFilesAreReplacedOrAppended) {
   EXPECT_EQ(ReadFile(dir.File("Results.txt")), replaced);
   EXPECT_EQ(ReadFile(dir.File("Results(1).txt")), "VERSION=6.00\nx()\n5\n");
   EXPECT_EQ(ReadFile(dir.File("Results(2).txt")), "VERSION=6.00\nx()\n6\n");
+  // Modes as for any new file of the user, not private.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.File("Results(2).txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
   EXPECT_EQ(write(7, 4),
             "Invalid 'exists' enum in KOutputStringStream::WriteDataFile()");
   zol::common::SetProjectFolder(before);

@@ -242,7 +242,9 @@ TEST_F(MatlabBlocks, WithoutOctaveTheFirstBlockSaysSoAndALaterRunTriesAgain) {
   EXPECT_EQ(FirstError(r),
             "Could not locate MATLAB. If it has just been installed, it must "
             "be run at least once from the Start Menu to complete its "
-            "installation.");
+            "installation.\n(MATLAB is served by GNU Octave: ZOLSIM_OCTAVE "
+            "names '/nonexistent/octave-cli', which is not an executable "
+            "program)");
   RunResult again = RunThrough(
       {{"INCOLS", "2"}, {"RUNCMD", Quoted("out = 2 * in;")}}, "{1, 2}", 2, 2);
   ASSERT_EQ(again.status, RunStatus::Ok) << again.error;
