@@ -125,8 +125,13 @@ class ProjectDocument final : public IKProjectDoc {
     if (!name || !doc) return E_POINTER;
     *doc = nullptr;
     if (type != kProjectTextDataFile || !ValidName(name)) return E_FAIL;
+    // A new document never takes the place of one that exists: its name
+    // gets the first free "(n)".
     fs::path path = FileOf(name);
-    if (!ReplaceFile(path, "")) return E_FAIL;
+    std::error_code ec;
+    for (int n = 1; fs::exists(path, ec) && n <= 999; ++n)
+      path = FileOf(std::wstring(name) + L"(" + std::to_wstring(n) + L")");
+    if (fs::exists(path, ec) || !ReplaceFile(path, "")) return E_FAIL;
     return Open(path, doc);
   }
   HRESULT FindDataFile(const wchar_t* name, IUnknown** doc) override {
