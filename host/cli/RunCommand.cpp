@@ -214,7 +214,7 @@ int RunDiagram(const RunArgs& a) {
   o.interrupt = &signals.Flag();
   engine::Simulator sim(std::move(*l.diagram), o);
   diagram = &sim.GetDiagram();
-  messages.SetDiagram(diagram);
+  messages.SetDiagram(diagram, diagramFile);
   engine::RunResult r = sim.Run();
   clearProgress();
   messages.PrintFailure(r, "the simulation failed: ");

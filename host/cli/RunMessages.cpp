@@ -16,8 +16,7 @@ void RunMessages::Print(const engine::Message& m) {
     return;
   }
   const std::string located =
-      diagram::DiagramError(m_diagram->file, m_diagram->blocks[b].pos, m.block,
-                            m.text)
+      diagram::DiagramError(m_file, m_diagram->blocks[b].pos, m.block, m.text)
           .what();
   m_printed.insert(located);
   std::fprintf(stderr, "zolsim: %s\n", located.c_str());

@@ -27,8 +27,12 @@ namespace zol::cli {
 
 class RunMessages {
  public:
-  /// The diagram whose blocks the messages name (null: none known).
-  void SetDiagram(const diagram::Diagram* d) { m_diagram = d; }
+  /// The diagram whose blocks the messages name (null: none known), and
+  /// the file name to show for it ("": the diagram's own).
+  void SetDiagram(const diagram::Diagram* d, std::string file = {}) {
+    m_diagram = d;
+    m_file = file.empty() && d ? d->file : std::move(file);
+  }
 
   /// One message on stderr.
   void Print(const engine::Message& m);
@@ -42,6 +46,7 @@ class RunMessages {
 
  private:
   const diagram::Diagram* m_diagram = nullptr;
+  std::string m_file;
   std::set<std::string> m_printed;  // located errors shown so far
 };
 
