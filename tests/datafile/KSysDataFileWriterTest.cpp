@@ -426,6 +426,12 @@ TEST(SysDataFileWriter, ProjectTreeFilesAreReplacedOrAppended) {
   EXPECT_EQ(ReadFile(dir.File("Results.txt")), replaced);
   EXPECT_EQ(ReadFile(dir.File("Results(1).txt")), "VERSION=6.00\nx()\n5\n");
   EXPECT_EQ(ReadFile(dir.File("Results(2).txt")), "VERSION=6.00\nx()\n6\n");
+  // Modes as for any new file of the user, not private.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.File("Results(2).txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
   EXPECT_EQ(write(7, 4),
             "Invalid 'exists' enum in KOutputStringStream::WriteDataFile()");
   zol::common::SetProjectFolder(before);
