@@ -101,11 +101,13 @@ std::vector<report::ErrorRateSummary> MeterSummaries(
       for (const auto& [name, value] : set.sweep)
         if (name != s.sweptVariable) outer.emplace_back(name, value);
       std::string reason;
-      bool cut = set.index == interruptedPoint;
+      bool passLimit = false, cut = set.index == interruptedPoint;
       for (const auto& [name, values] : set.named) {
         if (name == kStopReasonName) reason = StopReasonPhrase(values);
-        if (name == engine::kInterruptedName) cut = true;
+        passLimit = passLimit || name == engine::kPassLimitName;
+        cut = cut || name == engine::kInterruptedName;
       }
+      if (reason.empty() && passLimit) reason = kPassLimitReason;
       if (reason.empty() && cut) reason = kInterruptedReason;
       for (size_t i = set.row.size() / 3; i-- > 0;) {
         double v = set.row[3 * i], e = set.row[3 * i + 1],

@@ -222,6 +222,9 @@ struct RunResult {
   /// Every point the interrupt ended, in sweep order: at most one in one
   /// process (interruptedPoint), one per busy worker with --jobs.
   std::vector<int> interruptedPoints;
+  /// The block that asked to end the run before its last sweep point (""
+  /// when none did, or when the points ran in other processes).
+  std::string stoppedBy;
   /// Files the blocks wrote and put in place, in the order first written.
   std::vector<std::string> filesWritten;
 };
@@ -229,6 +232,9 @@ struct RunResult {
 /// The named value (1) in every data set of the sweep point an interrupt
 /// cut short.
 inline constexpr const char kInterruptedName[] = "_INTERRUPTED";
+/// The named value (1) in every data set of a sweep point that
+/// RunOptions::maxPassesPerPoint ended.
+inline constexpr const char kPassLimitName[] = "_PASSLIMIT";
 
 /// A data register: its values per data set (sweep point).
 struct RegisterData {
