@@ -183,8 +183,8 @@ TEST(PropertyViewerRF, IsTransparentForTheRFAnalyses) {
   ASSERT_NE(record, nullptr);
   void* object = nullptr;
   ASSERT_EQ(record->CreateInstance(nullptr, IID_IKElectModel, &object), S_OK);
+  // CreateInstance hands over the one reference that Release gives back.
   auto* model = static_cast<KSystemModel*>(static_cast<IKElectModel*>(object));
-  model->AddRef();
   EXPECT_TRUE(model->ModelFlags() & zol::model::flag::kRFTransparent);
   int32_t kind = -1;
   EXPECT_EQ(model->GetRFIKind(&kind), S_OK);
