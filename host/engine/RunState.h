@@ -204,6 +204,8 @@ class RunState final : public IKSysSimulator, RunOwned {
   void PointDone(int point, bool interrupted);
   /// Gives the data sets of `point` the named value kInterruptedName.
   void MarkInterrupted(int point);
+  /// Marks the data sets of the points the pass limit ended (once each).
+  void MarkPassLimited();
 
   HRESULT OpenQueue(const char* name, IKSysDataPipe** pipe, int role);
 
@@ -249,6 +251,7 @@ class RunState final : public IKSysSimulator, RunOwned {
   bool m_repeatRequested = false;
   bool m_relaxLoops = false;
   bool m_stopRequested = false;
+  std::vector<int> m_passLimited;  // points the pass limit ended
   // A block that had taken control let go of it during the passes
   // (code 2), and nothing but the controllers bounds the point.
   bool m_controlReleased = false;
