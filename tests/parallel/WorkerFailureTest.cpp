@@ -36,6 +36,21 @@ bool WaitUntil(const std::function<bool()>& done) {
   return true;
 }
 
+/// The processor time `pid` has used, in clock ticks (-1 once it is gone).
+long CpuTicks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  if (!std::getline(in, stat)) return -1;
+  // Fields after the command name, which is in parentheses: state is
+  // the first, user and system time the 12th and 13th.
+  std::istringstream rest(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  for (int i = 0; i < 11; ++i) rest >> field;
+  long user = 0, system = 0;
+  rest >> user >> system;
+  return rest ? user + system : -1;
+}
+
 /// Whether `pid` has ended (a zombie not yet reaped by init counts).
 bool Gone(pid_t pid) {
   if (::kill(pid, 0) != 0) return true;
@@ -68,6 +83,15 @@ class Workers : public ::testing::Test {
     return p;
   }
 
+  /// Waits until a worker that has just started (or just told of the
+  /// sweep) is well inside a point: a point takes some 200 ms of processor
+  /// time, setting the run up a few, so 30 ms more than now is enough.
+  static bool WaitInsideAPoint(pid_t worker) {
+    const long before = CpuTicks(worker);
+    const long ticks = std::max(1L, ::sysconf(_SC_CLK_TCK) * 30 / 1000);
+    return WaitUntil([&] { return CpuTicks(worker) >= before + ticks; });
+  }
+
   /// The values of the column `name` of a CSV file of the results (no
   /// quoted commas in these files).
   std::vector<std::string> Column(const std::string& file,
@@ -90,6 +114,12 @@ class Workers : public ::testing::Test {
     return out;
   }
 
+  /// Whether zolsim has written `text` to stderr yet.
+  bool Said(const std::string& text) {
+    return zol::testing::Slurp(m_dir / "stderr.txt").find(text) !=
+           std::string::npos;
+  }
+
   /// Data rows of the meter's summary table (0 when it was not written).
   int SummaryRows() {
     std::ifstream in(m_dir / "out/BER1.csv");
@@ -105,7 +135,7 @@ TEST_F(Workers, ADeadWorkerIsAnErrorNamingItsPoint) {
   auto p = StartSlowSweep();
   std::vector<pid_t> workers = p->Children();
   ASSERT_EQ(workers.size(), 2u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(WaitInsideAPoint(workers[0]));
   ::kill(workers[0], SIGKILL);
   Outcome o = p->Wait();
   EXPECT_EQ(o.status, 1);
@@ -122,10 +152,20 @@ TEST_F(Workers, CtrlCKeepsFinishedPointsAndEachWorkersInterruptedPoint) {
   auto p = StartSlowSweep();
   std::vector<pid_t> workers = p->Children();
   ASSERT_EQ(workers.size(), 2u);
-  // The table is rewritten after every point: interrupt once the first
-  // point is in, while the other seven are still to come.
-  ASSERT_TRUE(WaitUntil([&] { return SummaryRows() > 0; }));
+  // One worker held inside its point keeps the run from ending however
+  // the two are scheduled. Some point is finished once the table, which
+  // shows the points in order, has a row, or once the other worker ended
+  // (it ends when no point is left to take, so with the held point 0).
+  // Let go once the interrupt is under way, the held worker ends its point
+  // after the pass in progress.
+  ASSERT_TRUE(WaitInsideAPoint(workers[1]));
+  ::kill(workers[1], SIGSTOP);
+  ASSERT_TRUE(
+      WaitUntil([&] { return SummaryRows() > 0 || p->Children().size() < 2; }));
   ::kill(p->Pid(), SIGINT);
+  ASSERT_TRUE(
+      WaitUntil([&] { return Said("zolsim: interrupted: finishing"); }));
+  ::kill(workers[1], SIGCONT);
   Outcome o = p->Wait();
   EXPECT_EQ(o.status, 128 + SIGINT);
   std::smatch m;
@@ -168,15 +208,16 @@ TEST_F(Workers, ASecondCtrlCEndsAtOnceAndTakesTheWorkers) {
   auto p = StartSlowSweep();
   std::vector<pid_t> workers = p->Children();
   ASSERT_EQ(workers.size(), 2u);
-  ASSERT_TRUE(WaitUntil([&] { return SummaryRows() > 0; }));
   // Stopped workers cannot finish their points: only the second signal
   // ends the run, and it must take the workers with it.
-  for (pid_t w : workers) ::kill(w, SIGSTOP);
+  ASSERT_TRUE(WaitInsideAPoint(workers[1]));
+  ::kill(workers[1], SIGSTOP);
+  ASSERT_TRUE(
+      WaitUntil([&] { return SummaryRows() > 0 || p->Children().size() < 2; }));
+  ::kill(workers[0], SIGSTOP);
   ::kill(p->Pid(), SIGINT);
-  ASSERT_TRUE(WaitUntil([&] {
-    return zol::testing::Slurp(m_dir / "stderr.txt")
-               .find("zolsim: interrupted: finishing") != std::string::npos;
-  }));
+  ASSERT_TRUE(
+      WaitUntil([&] { return Said("zolsim: interrupted: finishing"); }));
   ::kill(p->Pid(), SIGINT);
   Outcome o = p->Wait();
   EXPECT_EQ(o.status, 128 + SIGINT);
@@ -188,7 +229,6 @@ TEST_F(Workers, ASecondCtrlCEndsAtOnceAndTakesTheWorkers) {
   // temporary is left.
   for (const auto& e : fs::directory_iterator(m_dir / "out"))
     EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
-  EXPECT_GT(SummaryRows(), 0);
   EXPECT_EQ(Column("BER1.csv", "stop_reason").size(),
             static_cast<size_t>(SummaryRows()));
 }
