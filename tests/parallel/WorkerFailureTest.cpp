@@ -233,4 +233,18 @@ TEST_F(Workers, ASecondCtrlCEndsAtOnceAndTakesTheWorkers) {
             static_cast<size_t>(SummaryRows()));
 }
 
+TEST_F(Workers, AKilledZolsimTakesItsWorkers) {
+  auto p = StartSlowSweep();
+  std::vector<pid_t> workers = p->Children();
+  ASSERT_EQ(workers.size(), 2u);
+  // Stopped, the workers would never notice on their own that the parent
+  // is gone; the second is stopped once it is well past its start.
+  ASSERT_TRUE(WaitInsideAPoint(workers[1]));
+  for (pid_t w : workers) ::kill(w, SIGSTOP);
+  ::kill(p->Pid(), SIGKILL);
+  p->Wait();
+  for (pid_t w : workers)
+    EXPECT_TRUE(WaitUntil([&] { return Gone(w); })) << "worker " << w;
+}
+
 }  // namespace
