@@ -44,7 +44,7 @@ DEMO_OUT ?= $(BUILD_DIR)/demo
 program: deps $(BUILD_DIR)/build.ninja
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target zolsim
 
-# The catalogue, then the error-rate example whose rates are known exactly.
+# The catalogue, then the BPSK error-rate curve over AWGN beside its theory.
 demo: program
 	$(BUILD_DIR)/bin/zolsim blocks
 	@echo

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <cwctype>
 #include <vector>
@@ -151,6 +152,8 @@ HRESULT MatlabApplication::Create(REFIID iid, void** out) {
   auto* app = new MatlabApplication;
   app->AddRef();
   if (!app->m_octave.BeginCall()) {
+    // The client sees only the code: the reason goes to the terminal.
+    std::fprintf(stderr, "zolsim: %s\n", app->m_octave.Failure().c_str());
     app->Release();
     return CO_E_SERVER_EXEC_FAILURE;
   }

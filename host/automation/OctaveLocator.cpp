@@ -10,6 +10,7 @@ namespace zol::automation {
 
 namespace {
 constexpr double kDefaultTimeoutSeconds = 60.0;
+constexpr double kMaxTimeoutSeconds = 1e6;
 
 bool IsExecutableFile(const std::string& path) {
   struct stat st {};
@@ -43,13 +44,19 @@ std::string FindOctave() {
   return SearchPath(program);
 }
 
-double CallTimeoutSeconds() {
+double CallTimeoutSeconds(std::string& problem) {
+  problem.clear();
   const char* text = std::getenv("ZOLSIM_OCTAVE_TIMEOUT");
   if (!text || !*text) return kDefaultTimeoutSeconds;
   char* end = nullptr;
   const double v = std::strtod(text, &end);
-  if (end == text || *end != 0 || !(v > 0.0) || v > 1e6)
-    return kDefaultTimeoutSeconds;
+  if (end == text || *end != 0 || !(v > 0.0) || v > kMaxTimeoutSeconds) {
+    problem =
+        "ZOLSIM_OCTAVE_TIMEOUT must be a number of seconds above 0 "
+        "and at most 1e6 (got '" +
+        std::string(text) + "'); unset it for the default of 60 s";
+    return 0.0;
+  }
   return v;
 }
 

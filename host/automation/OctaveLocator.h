@@ -12,8 +12,9 @@ namespace zol::automation {
 /// installation made while the process runs is found.
 std::string FindOctave();
 
-/// Seconds a single call may take: $ZOLSIM_OCTAVE_TIMEOUT when it holds a
-/// number above zero, else 60.
-double CallTimeoutSeconds();
+/// Seconds a single call may take: $ZOLSIM_OCTAVE_TIMEOUT, 60 when it is
+/// not set or empty. A setting that is not a number of seconds above 0 (at
+/// most 1e6) sets `problem` to a message naming it and gives 0.
+double CallTimeoutSeconds(std::string& problem);
 
 }  // namespace zol::automation

@@ -123,7 +123,8 @@ OctaveProcess::~OctaveProcess() { Stop(); }
 
 bool OctaveProcess::BeginCall() {
   m_failure.clear();
-  m_timeoutSeconds = CallTimeoutSeconds();
+  m_timeoutSeconds = CallTimeoutSeconds(m_failure);
+  if (!m_failure.empty()) return false;
   if (!Running() && !Start()) return false;
   m_deadline =
       Clock::now() + std::chrono::duration_cast<Clock::duration>(

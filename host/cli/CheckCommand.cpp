@@ -1,8 +1,11 @@
 //===- CheckCommand.cpp - zolsim check: propagation only ------------------===//
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "cli/Commands.h"
+#include "cli/RunMessages.h"
 #include "cli/RunSupport.h"
 
 namespace zol::cli {
@@ -25,9 +28,14 @@ void PrintList(const char* title, bool complete,
                const std::vector<engine::ConnectionProperties::Property>& l) {
   std::printf("  %s%s\n", title, complete ? "" : " (incomplete)");
   if (l.empty()) std::printf("    (none)\n");
+  // By name, so that every connection lists its properties alike.
+  std::vector<engine::ConnectionProperties::Property> sorted = l;
+  std::stable_sort(
+      sorted.begin(), sorted.end(),
+      [](const auto& x, const auto& y) { return x.name < y.name; });
   size_t width = 0;
-  for (const auto& p : l) width = std::max(width, p.name.size());
-  for (const auto& p : l)
+  for (const auto& p : sorted) width = std::max(width, p.name.size());
+  for (const auto& p : sorted)
     std::printf("    %-*s  %s\n", static_cast<int>(width), p.name.c_str(),
                 engine::PropertyText(p).c_str());
 }
@@ -40,12 +48,14 @@ int CheckDiagram(const std::string& path, const std::string& project,
   if (l.exitCode) return l.exitCode;
   o.projectFolder = l.projectFolder;
   o.onText = [](const std::string& t) { std::fputs(t.c_str(), stdout); };
-  o.onMessage = PrintMessage;
+  RunMessages messages;
+  o.onMessage = [&](const engine::Message& m) { messages.Print(m); };
   engine::Simulator sim(std::move(*l.diagram), o);
+  messages.SetDiagram(&sim.GetDiagram());
   engine::RunResult r = sim.Check();
   // A diagram refused before set-up has no lists to show.
   if (r.status == engine::RunStatus::DiagramError) {
-    std::fprintf(stderr, "zolsim: %s\n", r.error.c_str());
+    messages.PrintFailure(r, "");
     return ExitCodeOf(r);
   }
   for (const auto& c : sim.Connections()) {
@@ -55,12 +65,7 @@ int CheckDiagram(const std::string& path, const std::string& project,
     PrintList("forward", c.forwardComplete, c.forward);
     PrintList("backward", c.backwardComplete, c.backward);
   }
-  if (r.status != engine::RunStatus::Ok)
-    std::fprintf(stderr, "zolsim: %s%s\n",
-                 r.status == engine::RunStatus::Failed && !r.failedSettingUp
-                     ? "propagation failed: "
-                     : "",
-                 r.error.c_str());
+  messages.PrintFailure(r, "propagation failed: ");
   return ExitCodeOf(r);
 }
 

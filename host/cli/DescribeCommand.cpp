@@ -1,9 +1,11 @@
 //===- DescribeCommand.cpp - zolsim describe: one block's tables ----------===//
 #include <cstdio>
 #include <cwctype>
+#include <iterator>
 
 #include "cli/Catalogue.h"
 #include "cli/Commands.h"
+#include "datafile/KOutputStream.h"
 #include "zol/platform/text.h"
 
 namespace zol::cli {
@@ -26,6 +28,12 @@ const host::RecordView* Find(const std::vector<host::RecordView>& all,
     }
   }
   return found;
+}
+
+bool HasParameter(const host::RecordView& r, const std::wstring& name) {
+  for (const auto& p : r.params)
+    if (p.name == name) return true;
+  return false;
 }
 
 /// Prints `head` and then `text`, the lines after the first of a text
@@ -90,6 +98,15 @@ int RunDescribe(const std::string& name) {
     for (size_t c = 0; c < p.choices.size(); ++c)
       PrintWithText(std::string(50, ' ') + std::to_string(c) + " = ",
                     p.choices[c]);
+    if (p.name == L"EXISTS" && HasParameter(*r, L"WRTOPT")) {
+      // The choice texts are those of a disk file.
+      std::string tree;
+      for (size_t c = 0; c < std::size(kProjectExistsTexts); ++c)
+        tree += (c ? ", " : "") + std::to_string(c) + " = " +
+                kProjectExistsTexts[c];
+      std::printf("%sin the project tree (WRTOPT 0): %s\n",
+                  std::string(50, ' ').c_str(), tree.c_str());
+    }
   }
 
   std::printf("\nNodes (%zu)\n", r->nodes.size());

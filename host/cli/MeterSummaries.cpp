@@ -101,8 +101,12 @@ std::vector<report::ErrorRateSummary> MeterSummaries(
       for (const auto& [name, value] : set.sweep)
         if (name != s.sweptVariable) outer.emplace_back(name, value);
       std::string reason;
-      for (const auto& [name, values] : set.named)
+      bool passLimit = false;
+      for (const auto& [name, values] : set.named) {
         if (name == kStopReasonName) reason = StopReasonPhrase(values);
+        passLimit = passLimit || name == engine::kPassLimitName;
+      }
+      if (reason.empty() && passLimit) reason = kPassLimitReason;
       if (reason.empty() && set.index == interruptedPoint)
         reason = kInterruptedReason;
       for (size_t i = set.row.size() / 3; i-- > 0;) {

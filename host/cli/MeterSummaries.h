@@ -18,13 +18,15 @@ namespace zol::cli {
 
 /// The stop reason of a point an interrupt ended.
 inline constexpr const char kInterruptedReason[] = "interrupted";
+/// The stop reason of a point that --max-passes ended.
+inline constexpr const char kPassLimitReason[] = "pass limit";
 
 /// One summary per error-rate meter of `d` that measured a point: each data
 /// set's row holds (swept value, errors, samples) triples, one per trial
 /// block, the last complete one being the point's result; the seeds are
 /// those of the random sources upstream of the meter. A point at index
 /// `interruptedPoint` whose meter gave no stop reason gets
-/// kInterruptedReason.
+/// kInterruptedReason, one the pass limit ended kPassLimitReason.
 std::vector<report::ErrorRateSummary> MeterSummaries(
     const diagram::Diagram& d,
     const std::vector<engine::RegisterData>& registers,

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "cli/Commands.h"
+#include "cli/RunMessages.h"
 #include "cli/RunSupport.h"
 #include "report/ResultsFolder.h"
 #include "rf/RfBudget.h"
@@ -33,7 +34,8 @@ int RfDiagram(const RfArgs& a) {
   }
   o.projectFolder = l.projectFolder;
   o.onText = [](const std::string& t) { std::fputs(t.c_str(), stdout); };
-  o.onMessage = PrintMessage;
+  RunMessages messages;
+  o.onMessage = [&](const engine::Message& m) { messages.Print(m); };
   rf::RfBudget budget;
   o.rfMode = 1;
   o.rfBudget = &budget;
@@ -41,13 +43,10 @@ int RfDiagram(const RfArgs& a) {
     budget.Analyse(blocks);
   };
   engine::Simulator sim(std::move(*l.diagram), o);
+  messages.SetDiagram(&sim.GetDiagram());
   engine::RunResult r = sim.Check();
   if (r.status != engine::RunStatus::Ok) {
-    std::fprintf(stderr, "zolsim: %s%s\n",
-                 r.status == engine::RunStatus::Failed
-                     ? "the RF budget analysis failed: "
-                     : "",
-                 r.error.c_str());
+    messages.PrintFailure(r, "the RF budget analysis failed: ", true);
     if (out) out->RemoveIfUnused();
     return ExitCodeOf(r);
   }

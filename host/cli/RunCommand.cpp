@@ -3,15 +3,20 @@
 
 #include <cfloat>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <optional>
+#include <set>
+#include <sstream>
 
 #include "cli/Commands.h"
 #include "cli/InterruptSignals.h"
 #include "cli/MeterSummaries.h"
+#include "cli/RunMessages.h"
 #include "cli/RunSupport.h"
 #include "cli/ScaleOutOptions.h"
 #include "factory/common/AssertionLog.h"
+#include "parallel/ShardStore.h"
 #include "report/ErrorRateReport.h"
 #include "report/ResultsFolder.h"
 #include "rf/RfBudget.h"
@@ -66,6 +71,39 @@ std::string InterruptText(int signal, const engine::RunResult& r) {
     text += "; point " + std::to_string(r.interruptedPoint + 1) +
             " is kept as far as it ran, marked \"" + kInterruptedReason + "\"";
   return text;
+}
+
+/// "stopped by BER1 after 2 of 3 sweep points; point 3 was not run", for a
+/// run a block ended before its last point. The block is the one that
+/// asked, else a meter whose last point reached its trial limit.
+std::string StoppedText(const engine::RunResult& r, const diagram::Diagram& d,
+                        const std::vector<report::ErrorRateSummary>& meters) {
+  std::string by = r.stoppedBy;
+  for (const auto& s : meters)
+    if (by.empty() && !s.points.empty() &&
+        s.points.back().stopReason == "trial limit")
+      by = s.meterId;
+  std::string text = "the run was stopped by " + (by.empty() ? "a block" : by) +
+                     " after " + std::to_string(r.finishedPoints) + " of " +
+                     std::to_string(r.sweepPoints) + " sweep points; ";
+  const int first = r.finishedPoints + 1, last = r.sweepPoints;
+  text += first == last ? "point " + std::to_string(first) + " was not run"
+                        : "points " + std::to_string(first) + " to " +
+                              std::to_string(last) + " were not run";
+  int b = by.empty() ? -1 : d.FindBlock(by);
+  if (b >= 0 && report::MeterKindOfBlockType(d.blocks[b].type))
+    text += "\n(" + by +
+            "'s NERRACT chooses whether a point that reaches the trial "
+            "limit stops the run or goes on with the next point)";
+  return text;
+}
+
+/// A digest of the diagram file's bytes, as the shard files carry it.
+std::string DigestOfFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return parallel::DiagramDigest(bytes.str());
 }
 
 int RunDiagram(const RunArgs& a) {
@@ -124,9 +162,10 @@ int RunDiagram(const RunArgs& a) {
     std::fflush(stdout);
     if (!t.empty()) textAtLineStart = t.back() == '\n';
   };
+  RunMessages messages;
   o.onMessage = [&](const engine::Message& m) {
     clearProgress();
-    PrintMessage(m);
+    messages.Print(m);
   };
   if (progress)
     o.onProgress = [&](const engine::Progress& p) {
@@ -137,30 +176,48 @@ int RunDiagram(const RunArgs& a) {
   // After every sweep point the folder holds the points so far: a kill
   // loses at most the point in progress.
   const diagram::Diagram* diagram = nullptr;
+  // A merge runs the shards' copy of the diagram: the summaries name the
+  // file the shards were run from (the copy has the same bytes).
+  std::string diagramFile = a.diagram;
+  if (!a.scaleOut.mergeShards.empty()) {
+    try {
+      diagramFile = parallel::ReadShardManifest(a.scaleOut.mergeShards.front())
+                        .diagramFile;
+    } catch (const std::exception&) {
+      // ApplyScaleOut refused unreadable manifests before this.
+    }
+  }
+  const std::string digest = DigestOfFile(a.diagram);
+  auto summaries = [&](const std::vector<engine::RegisterData>& registers,
+                       const std::vector<engine::ConnectionProperties>& lists,
+                       int interruptedPoint) {
+    std::vector<report::ErrorRateSummary> meters =
+        MeterSummaries(*diagram, registers, lists, interruptedPoint);
+    for (auto& s : meters) {
+      s.diagramFile = diagramFile;
+      s.diagramDigest = digest;
+    }
+    return meters;
+  };
   std::vector<engine::RegisterData> soFar;
   std::vector<engine::ConnectionProperties> lastLists;
   o.onPointDone = [&](const engine::PointRecord& record) {
     if (!record.connections.empty()) lastLists = record.connections;
     if (!out) return;
     engine::MergePointRecord(soFar, record);
-    out->Write(soFar,
-               MeterSummaries(*diagram, soFar, lastLists,
-                              record.interrupted ? record.point : -1),
-               false);
+    out->Write(
+        soFar,
+        summaries(soFar, lastLists, record.interrupted ? record.point : -1),
+        false);
   };
   InterruptSignals signals;
   o.interrupt = &signals.Flag();
   engine::Simulator sim(std::move(*l.diagram), o);
   diagram = &sim.GetDiagram();
+  messages.SetDiagram(diagram, diagramFile);
   engine::RunResult r = sim.Run();
   clearProgress();
-  if (r.status == engine::RunStatus::DiagramError ||
-      r.status == engine::RunStatus::Failed)
-    std::fprintf(stderr, "zolsim: %s%s\n",
-                 r.status == engine::RunStatus::Failed && !r.failedSettingUp
-                     ? "the simulation failed: "
-                     : "",
-                 r.error.c_str());
+  messages.PrintFailure(r, "the simulation failed: ");
   if (r.status == engine::RunStatus::DiagramError || r.failedSettingUp) {
     if (out) out->RemoveIfUnused();
     return ExitCodeOf(r);
@@ -168,8 +225,8 @@ int RunDiagram(const RunArgs& a) {
   // A run that other processes ran and that was cut short may come back
   // without property lists; the points' own lists name the same seeds.
   const auto& lists = sim.Connections().empty() ? lastLists : sim.Connections();
-  std::vector<report::ErrorRateSummary> meters = MeterSummaries(
-      sim.GetDiagram(), sim.Registers(), lists, r.interruptedPoint);
+  std::vector<report::ErrorRateSummary> meters =
+      summaries(sim.Registers(), lists, r.interruptedPoint);
   for (const auto& s : meters)
     std::printf("\n%s", report::FormatTextTable(s).c_str());
   if (a.rfMode != 0)
@@ -199,6 +256,20 @@ int RunDiagram(const RunArgs& a) {
       std::fprintf(stderr, "zolsim: %s\n", error.c_str());
       status = kExitFailed;
     }
+    std::set<std::string> meterIds;
+    for (const auto& b : diagram->blocks)
+      if (report::MeterKindOfBlockType(b.type)) meterIds.insert(b.id);
+    const std::vector<std::string> foreign = out->ForeignSummaries(meterIds);
+    if (!foreign.empty()) {
+      std::string list;
+      for (const auto& f : foreign) list += (list.empty() ? "" : ", ") + f;
+      std::fprintf(stderr,
+                   "zolsim: warning: %s also holds summaries of meters this "
+                   "diagram does not have, left by an earlier run: %s\n",
+                   out->Path().c_str(), list.c_str());
+    }
+    // A failed run that wrote nothing leaves no folder it made.
+    if (r.status == engine::RunStatus::Failed) out->RemoveIfUnused();
   } else {
     for (const auto& path : r.filesWritten)
       std::fprintf(stderr, "wrote %s\n", path.c_str());
@@ -207,6 +278,14 @@ int RunDiagram(const RunArgs& a) {
     std::fprintf(stderr, "zolsim: %s\n", InterruptText(signal, r).c_str());
     return 128 + signal;
   }
+  // A block may end the run early (a meter at its trial limit): that is
+  // the diagram's choice, but the points left out are named.
+  // (A shard runs only some of the points.)
+  const bool wholeSweep = a.scaleOut.points.empty();
+  if (r.status == engine::RunStatus::Ok && wholeSweep &&
+      r.finishedPoints < r.sweepPoints)
+    std::fprintf(stderr, "zolsim: %s\n",
+                 StoppedText(r, *diagram, meters).c_str());
   return status;
 }
 
@@ -214,8 +293,9 @@ CommandRegistrar s_run{
     {"run", 30, [](CLI::App& app) {
        app.description("Run a diagram and write its results");
        app.footer(
-           "The text window goes to stdout, warnings and errors to stderr as "
-           "\"ID: message\", then each error-rate meter's summary table. With "
+           "The text window goes to stdout, warnings to stderr as \"ID: "
+           "message\" and errors as \"FILE:LINE:COL: block ID: message\", "
+           "then each error-rate meter's summary table. With "
            "--out every data register is written as DIR/<ID>.register.csv and "
            "each meter's summary as DIR/<ID>.csv, .json and .svg, replaced "
            "after every sweep point with the points so far; stderr names "

@@ -55,14 +55,6 @@ bool ParseOverrides(const std::vector<std::string>& items,
   return true;
 }
 
-void PrintMessage(const engine::Message& m) {
-  if (m.block.empty())
-    std::fprintf(stderr, "zolsim: %s%s\n", m.warning ? "warning: " : "",
-                 m.text.c_str());
-  else
-    std::fprintf(stderr, "%s\n", m.Line().c_str());
-}
-
 int ExitCodeOf(const engine::RunResult& r) {
   switch (r.status) {
     case engine::RunStatus::Ok:

@@ -31,9 +31,6 @@ LoadedDiagram LoadForRun(const std::string& path, const std::string& project);
 bool ParseOverrides(const std::vector<std::string>& items,
                     std::vector<std::pair<std::string, std::string>>& out);
 
-/// Prints a block's or the engine's message on stderr as "ID: text".
-void PrintMessage(const engine::Message& m);
-
 /// The exit status of a finished run.
 int ExitCodeOf(const engine::RunResult& r);
 

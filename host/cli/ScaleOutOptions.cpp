@@ -9,8 +9,8 @@ namespace zol::cli {
 
 void AddScaleOutOptions(CLI::App& app, parallel::ScaleOutRequest& r) {
   app.add_option("--jobs,-j", r.jobs,
-                 "Worker processes for the sweep points (default: every core "
-                 "this process may use; 1: run in this process)");
+                 "Worker processes for the sweep points (default, or 0: "
+                 "every core this process may use; 1: run in this process)");
   app.add_option("--points", r.points,
                  "Run only these sweep points (from 0: 0-9, 3,7,12-15) or "
                  "shard I of K (I/K, I from 0), into the --out folder for "

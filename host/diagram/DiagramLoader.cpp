@@ -9,10 +9,10 @@
 #include <sstream>
 
 #include "diagram/Diagram.h"
-#include "report/ReferenceCurve.h"
 #include "engine/Expression.h"
 #include "factory/ele_fact/ElementFactory.h"
 #include "plugin/RecordView.h"
+#include "report/ReferenceCurve.h"
 #include "zol/IKParamDef.h"
 #include "zol/platform/text.h"
 
@@ -136,8 +136,8 @@ class Reader {
     for (const auto& [key, value] : n.entries) {
       const std::string curve = Scalar(value, "reference");
       if (!report::FindReferenceCurve(curve))
-        Fail(value.pos, "unknown reference curve '" + curve + "' (known: " +
-                            report::ReferenceCurveNames() + ")");
+        Fail(value.pos, "unknown reference curve '" + curve +
+                            "' (known: " + report::ReferenceCurveNames() + ")");
       d.references.emplace_back(key.value, curve);
     }
   }
@@ -411,10 +411,10 @@ void CheckDiagram(Diagram& d) {
     throw DiagramError(d.file, pos, block, message);
   };
   std::map<std::string, RecordView> records;
-  std::set<std::string> ids;
+  std::map<std::string, int> ids;  // block index by id
   std::vector<const RecordView*> recOf;
   for (Block& b : d.blocks) {
-    if (!ids.insert(b.id).second)
+    if (!ids.emplace(b.id, static_cast<int>(&b - d.blocks.data())).second)
       fail(b.pos, b.id, "a second block with id '" + b.id + "'");
     auto it = records.find(b.type);
     if (it == records.end()) {
@@ -522,7 +522,11 @@ void CheckDiagram(Diagram& d) {
 
   std::set<std::pair<size_t, int>> fedInputs;
   for (Connection& c : d.connections) {
-    int from = d.FindBlock(c.from), to = d.FindBlock(c.to);
+    auto index = [&ids](const std::string& id) {
+      auto it = ids.find(id);
+      return it == ids.end() ? -1 : it->second;
+    };
+    int from = index(c.from), to = index(c.to);
     if (from < 0) fail(c.pos, c.from, "no block with id '" + c.from + "'");
     if (to < 0) fail(c.pos, c.to, "no block with id '" + c.to + "'");
     const RecordView& fr = *recOf[from];

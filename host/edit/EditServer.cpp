@@ -3,6 +3,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <cstdio>
@@ -28,6 +29,12 @@ void Reply(httplib::Response& res, const json& body) {
 int ServeEditor(DiagramEditor& editor, int port,
                 const std::function<void(const std::string&)>& onListening) {
   httplib::Server server;
+  // Address reuse only: a port another editor listens on must be refused,
+  // not shared (the library's default would let two servers split requests).
+  server.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+  });
   // Idle browser connections close soon, so that a stop does not wait.
   server.set_keep_alive_timeout(1);
   std::mutex lock;

@@ -37,7 +37,7 @@ HRESULT HostElement::Error(const wchar_t* text, int32_t fatal) {
   m_block.lastError = t;
   m_block.run.AddMessage(m_block.id, false, t);
   // After a fatal error the run ends with the current pass.
-  if (fatal) m_block.run.SweepControl(nullptr, SweepCode::Stop);
+  if (fatal) m_block.run.SweepControl(m_block.simModel, SweepCode::Stop);
   return S_OK;
 }
 

@@ -219,6 +219,18 @@ HRESULT HostInputPort::ReadSamples(double* out, int32_t maxCount,
   return S_OK;
 }
 
+HRESULT HostInputPort::ViewSamples(const double** samples, int32_t maxCount,
+                                   int32_t* count) {
+  if (!count || !samples) return E_POINTER;
+  *count = 0;
+  *samples = nullptr;
+  if (maxCount < 0) return E_FAIL;
+  size_t n = 0;
+  *samples = m_node.fifo.View(static_cast<size_t>(maxCount), &n);
+  *count = static_cast<int32_t>(n);
+  return S_OK;
+}
+
 HRESULT HostInputPort::GetInputIndex(int32_t* index) {
   if (!index) return E_POINTER;
   *index = m_node.ioIndex;

@@ -39,7 +39,9 @@ class HostInputPort final : public IKSysInputPort, RunOwned {
   /// 13: bulk read, as up to `maxCount` Advance + GetSample(0) calls; the
   /// last sample read stays current. 0, with *count the samples copied.
   HRESULT ReadSamples(double* out, int32_t maxCount, int32_t* count) override;
-  HRESULT Reserved14() override { return E_NOTIMPL; }
+  /// 14: as ReadSamples, pointing into the FIFO instead of copying.
+  HRESULT ViewSamples(const double** samples, int32_t maxCount,
+                      int32_t* count) override;
   HRESULT Reserved15() override { return E_NOTIMPL; }
   HRESULT Reserved16() override { return E_NOTIMPL; }
   HRESULT GetInputIndex(int32_t* index) override;

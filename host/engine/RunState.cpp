@@ -41,12 +41,9 @@ void RunState::Call(HostBlock& b, HRESULT hr, const char* what) {
   if (SUCCEEDED(hr)) return;
   std::string why =
       b.lastError.empty() ? std::string(what) + " failed" : b.lastError;
-  // Before the first pass a block's refusal is the diagram's fault: it
-  // points at the block.
-  if (m_settingUp)
-    Fail(RunStatus::Failed,
-         DiagramMessage(m_d, m_d.blocks[b.diagramIndex].pos, b.id, why));
-  Fail(RunStatus::Failed, b.id + ": " + why);
+  // The error points at the block in the diagram.
+  Fail(RunStatus::Failed,
+       DiagramMessage(m_d, m_d.blocks[b.diagramIndex].pos, b.id, why));
 }
 
 RunResult RunState::Execute(bool passes) {
@@ -113,6 +110,7 @@ RunResult RunState::Execute(bool passes) {
   }
   m_connections = ConnectionLists();
   CleanupAll();
+  MarkPassLimited();  // Cleanup may have written the last point's sets
   if (m_result.interruptedPoint >= 0)
     MarkInterrupted(m_result.interruptedPoint);
   if (m_result.interruptedPoint >= 0 && m_result.status != RunStatus::Failed) {

@@ -86,7 +86,8 @@ class RunState final : public IKSysSimulator, RunOwned {
   ZOL_SIM_RESERVED(26)
   ZOL_SIM_RESERVED(27)
   ZOL_SIM_RESERVED(28)
-  ZOL_SIM_RESERVED(29) ZOL_SIM_RESERVED(30) ZOL_SIM_RESERVED(31) HRESULT
+  ZOL_SIM_RESERVED(29)
+  ZOL_SIM_RESERVED(30) ZOL_SIM_RESERVED(31) HRESULT
       GetPropagationMode(int32_t* mode) override;
   HRESULT GetRFMode(int32_t* mode) override;
   ZOL_SIM_RESERVED(34)
@@ -159,6 +160,7 @@ class RunState final : public IKSysSimulator, RunOwned {
   /// A block's declared sweep must be of a diagram variable that a
   /// parameter uses.
   void CheckDeclaredVariable(const SweepAxis& axis);
+  void AddDeclaredAxis(SweepAxis axis);
 
   // Propagation (RunStatePropagation.cpp).
   void ClearPropertyLists();
@@ -202,6 +204,8 @@ class RunState final : public IKSysSimulator, RunOwned {
   void PointDone(int point, bool interrupted);
   /// Gives the data sets of `point` the named value kInterruptedName.
   void MarkInterrupted(int point);
+  /// Marks the data sets of the points the pass limit ended (once each).
+  void MarkPassLimited();
 
   HRESULT OpenQueue(const char* name, IKSysDataPipe** pipe, int role);
 
@@ -234,6 +238,7 @@ class RunState final : public IKSysSimulator, RunOwned {
 
   std::vector<SweepAxis> m_axes;
   std::optional<SweepAxis> m_declaring;
+  std::optional<RunAbort> m_declareFailure;
   int m_point = 0;
   int m_points = 1;
   int32_t m_connectionCount = 0;
@@ -246,6 +251,7 @@ class RunState final : public IKSysSimulator, RunOwned {
   bool m_repeatRequested = false;
   bool m_relaxLoops = false;
   bool m_stopRequested = false;
+  std::vector<int> m_passLimited;  // points the pass limit ended
   // A block that had taken control let go of it during the passes
   // (code 2), and nothing but the controllers bounds the point.
   bool m_controlReleased = false;

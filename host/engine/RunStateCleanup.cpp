@@ -37,7 +37,8 @@ void RunState::CleanupAll() {
          m_result.status == RunStatus::Interrupted)) {
       m_result.status = RunStatus::Failed;
       m_result.error =
-          b.id + ": " + (b.lastError.empty() ? "Cleanup failed" : b.lastError);
+          DiagramMessage(m_d, m_d.blocks[b.diagramIndex].pos, b.id,
+                         b.lastError.empty() ? "Cleanup failed" : b.lastError);
     }
   }
 }

@@ -152,8 +152,10 @@ bool RunState::RunPasses() {
       break;
     }
     if (m_options.maxPassesPerPoint &&
-        m_pointPasses >= m_options.maxPassesPerPoint)
+        m_pointPasses >= m_options.maxPassesPerPoint) {
+      m_passLimited.push_back(m_point);
       break;
+    }
     if (InterruptRequested()) {
       // Only a point that would have gone on counts as interrupted.
       m_result.interruptedPoint = m_point;

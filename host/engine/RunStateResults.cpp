@@ -3,9 +3,12 @@
 // After every finished sweep point, and after Cleanup for the point an
 // interrupt ended, the point's data sets of every register go to
 // RunOptions::onPointDone, so that results can be kept as the run goes.
-// The data sets of the interrupted point are marked as such.
+// The data sets of the interrupted point are marked as such, and those of
+// points the pass limit ended.
 //
 //===----------------------------------------------------------------------===//
+#include <algorithm>
+
 #include "engine/RunState.h"
 
 namespace zol::engine {
@@ -16,6 +19,7 @@ bool RunState::InterruptRequested() const {
 }
 
 void RunState::PointDone(int point, bool interrupted) {
+  MarkPassLimited();
   if (!m_options.onPointDone) return;
   PointRecord record;
   record.point = point;
@@ -43,6 +47,20 @@ void RunState::MarkInterrupted(int point) {
     for (RegisterData::DataSet& set : r.sets)
       if (set.index == point)
         set.named.emplace_back(kInterruptedName, std::vector<double>{1.0});
+}
+
+void RunState::MarkPassLimited() {
+  for (RegisterData& r : m_registers)
+    for (RegisterData::DataSet& set : r.sets) {
+      if (std::find(m_passLimited.begin(), m_passLimited.end(), set.index) ==
+          m_passLimited.end())
+        continue;
+      bool marked = false;
+      for (const auto& [name, values] : set.named)
+        marked = marked || name == kPassLimitName;
+      if (!marked)
+        set.named.emplace_back(kPassLimitName, std::vector<double>{1.0});
+    }
 }
 
 }  // namespace zol::engine

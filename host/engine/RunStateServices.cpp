@@ -66,6 +66,7 @@ HRESULT RunState::SweepControl(IKSysSimModel* block, int32_t code) {
       m_doneControllers.erase(b);
       return S_OK;
     case SweepCode::Stop:
+      if (b && !m_stopRequested) m_result.stoppedBy = b->id;
       m_stopRequested = true;
       return S_OK;
     case SweepCode::NoEnd:

@@ -38,6 +38,16 @@ void RunState::EndDeclaredSweep() {
   SweepAxis axis = std::move(*m_declaring);
   m_declaring.reset();
   if (axis.values.empty()) return;
+  // Called by the block: a refusal waits until the block has returned, so
+  // that no exception runs through its code.
+  try {
+    AddDeclaredAxis(std::move(axis));
+  } catch (const RunAbort& a) {
+    if (!m_declareFailure) m_declareFailure = a;
+  }
+}
+
+void RunState::AddDeclaredAxis(SweepAxis axis) {
   CheckDeclaredVariable(axis);
   for (const SweepAxis& a : m_axes) {
     if (a.variable != axis.variable) continue;
@@ -115,6 +125,7 @@ void RunState::BuildSweeps() {
       auto* ctl = static_cast<IKSimControlModel*>(p);
       ctl->DeclareSweeps(&m_collector);
       ctl->Release();
+      if (m_declareFailure) throw RunAbort(*m_declareFailure);
     }
   }
   for (const auto& a : m_axes)

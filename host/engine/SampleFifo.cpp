@@ -48,14 +48,21 @@ int32_t SampleFifo::Available() const {
 }
 
 size_t SampleFifo::Take(double* out, size_t max) {
+  size_t n = 0;
+  const double* samples = View(max, &n);
+  if (n > 0) std::copy(samples, samples + n * m_width, out);
+  return n;
+}
+
+const double* SampleFifo::View(size_t max, size_t* count) {
   size_t n = std::min(static_cast<size_t>(Available()), max);
-  if (n == 0) return 0;
-  std::copy(m_data.begin() + m_next * m_width,
-            m_data.begin() + (m_next + n) * m_width, out);
+  *count = n;
+  if (n == 0) return nullptr;
+  const double* samples = m_data.data() + m_next * m_width;
   m_next += n;
   m_current = m_next - 1;
   m_hasCurrent = true;
-  return n;
+  return samples;
 }
 
 bool SampleFifo::BlockReady() const {

@@ -43,6 +43,9 @@ class SampleFifo {
   /// Up to `max` samples as that many Advance calls would make them
   /// current, copied to `out`; returns how many.
   size_t Take(double* out, size_t max);
+  /// As Take, but points at the samples in place (*count of them; null
+  /// when none): valid until the next Append or Discard.
+  const double* View(size_t max, size_t* count);
   /// Samples Append would take now before the bound.
   size_t Room() const { return Waiting() >= m_limit ? 0 : m_limit - Waiting(); }
   bool AdvanceBlock();

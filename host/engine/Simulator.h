@@ -219,6 +219,9 @@ struct RunResult {
   int finishedPoints = 0;
   /// The point the interrupt ended (-1: none, or it came between points).
   int interruptedPoint = -1;
+  /// The block that asked to end the run before its last sweep point (""
+  /// when none did, or when the points ran in other processes).
+  std::string stoppedBy;
   /// Files the blocks wrote and put in place, in the order first written.
   std::vector<std::string> filesWritten;
 };
@@ -226,6 +229,9 @@ struct RunResult {
 /// The named value (1) in every data set of the sweep point an interrupt
 /// cut short.
 inline constexpr const char kInterruptedName[] = "_INTERRUPTED";
+/// The named value (1) in every data set of a sweep point that
+/// RunOptions::maxPassesPerPoint ended.
+inline constexpr const char kPassLimitName[] = "_PASSLIMIT";
 
 /// A data register: its values per data set (sweep point).
 struct RegisterData {

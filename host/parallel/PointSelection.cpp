@@ -35,7 +35,8 @@ std::optional<PointSelection> PointSelection::Parse(const std::string& text,
     auto i = Number(Trimmed(text.substr(0, slash)));
     auto k = Number(Trimmed(text.substr(slash + 1)));
     if (!i || !k) return fail("a shard is I/K, e.g. 3/8 (shard 3 of 8)");
-    if (*k == 0 || *i >= *k) return fail("shards are numbered from 0 to K-1");
+    if (*k == 0) return fail("K, the number of shards, must be 1 or more");
+    if (*i >= *k) return fail("shards are numbered from 0 to K-1");
     s.m_shard = *i;
     s.m_shards = *k;
     return s;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -28,6 +29,30 @@ std::string Printf(const char* format, double value) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, format, value);
   return buffer;
+}
+
+std::string Digits(double value, int digits) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.*g", digits, value);
+  return buffer;
+}
+
+/// Significant digits (6 or more) at which values that differ print
+/// differently.
+int DistinctDigits(const std::vector<double>& values) {
+  for (int digits = 6; digits < 17; ++digits) {
+    std::map<std::string, double> seen;
+    bool clash = false;
+    for (double v : values) {
+      auto [it, fresh] = seen.emplace(Digits(v, digits), v);
+      if (!fresh && it->second != v) {
+        clash = true;
+        break;
+      }
+    }
+    if (!clash) return digits;
+  }
+  return 17;
 }
 
 /// Columns a text takes in a terminal: its code points (wide characters
@@ -131,8 +156,8 @@ std::string FormatCsv(const ErrorRateSummary& summary) {
   for (const std::string& name : outer) out += CsvField(name) + ',';
   out += (summary.sweptVariable.empty() ? std::string("swept_value")
                                         : CsvField(summary.sweptVariable)) +
-         ",errors,samples,rate,upper_bound,ci_low,ci_high,stop_reason" +
-         (summary.reference ? ",theory\n" : "\n");
+         ",errors,samples,rate,upper_bound,ci_low,ci_high" +
+         (summary.reference ? ",theory" : "") + ",stop_reason\n";
   for (const ErrorRatePoint& point : summary.points) {
     for (const std::string& name : outer) {
       const std::optional<double> value = OuterValue(point, name);
@@ -149,10 +174,9 @@ std::string FormatCsv(const ErrorRateSummary& summary) {
     else
       out += ShortestNumber(point.rate) + ",," + ShortestNumber(point.ciLow) +
              ',' + ShortestNumber(point.ciHigh);
-    out += ',' + CsvField(point.stopReason);
     if (summary.reference)
       out += ',' + ShortestNumber(summary.reference->rate(point.sweptValue));
-    out += '\n';
+    out += ',' + CsvField(point.stopReason) + '\n';
   }
   return out;
 }
@@ -176,7 +200,9 @@ std::string FormatJson(const ErrorRateSummary& summary) {
     entry["samples"] = point.samples;
     const bool estimate = point.HasSamples() && !point.upperBound;
     entry["rate"] = estimate ? json(point.rate) : json(nullptr);
-    entry["upper_bound"] = point.upperBound;
+    entry["upper_bound"] = point.HasSamples() && point.upperBound
+                               ? json(point.ciHigh)
+                               : json(nullptr);
     entry["ci_low"] = point.HasSamples() ? json(point.ciLow) : json(nullptr);
     entry["ci_high"] = point.HasSamples() ? json(point.ciHigh) : json(nullptr);
     entry["stop_reason"] = point.stopReason;
@@ -184,18 +210,22 @@ std::string FormatJson(const ErrorRateSummary& summary) {
       entry["theory"] = summary.reference->rate(point.sweptValue);
     points.push_back(std::move(entry));
   }
-  json document = {{"meter", summary.meterId},
-                   {"kind", MeterKindCode(summary.kind)},
-                   {"rate_name", MeterKindRateName(summary.kind)},
-                   {"swept_variable", summary.sweptVariable.empty()
-                                          ? json(nullptr)
-                                          : json(summary.sweptVariable)},
-                   {"outer_variables", outer},
-                   {"confidence_level", summary.confidenceLevel},
-                   {"interval", "Clopper-Pearson"},
-                   {"seeds", std::move(seeds)},
-                   {"points", std::move(points)}};
+  json document = {
+      {"meter", summary.meterId},
+      {"diagram",
+       {{"file", summary.diagramFile}, {"digest", summary.diagramDigest}}},
+      {"kind", MeterKindCode(summary.kind)},
+      {"rate_name", MeterKindRateName(summary.kind)},
+      {"swept_variable", summary.sweptVariable.empty()
+                             ? json(nullptr)
+                             : json(summary.sweptVariable)},
+      {"outer_variables", outer},
+      {"confidence_level", summary.confidenceLevel},
+      {"interval", "Clopper-Pearson"},
+      {"seeds", std::move(seeds)},
+      {"points", std::move(points)}};
   if (outer.empty()) document.erase("outer_variables");
+  if (summary.diagramFile.empty()) document.erase("diagram");
   if (summary.reference)
     document["reference"] = {{"name", summary.reference->name},
                              {"formula", summary.reference->formula}};
@@ -215,15 +245,28 @@ std::string FormatTextTable(const ErrorRateSummary& summary) {
                      {swept, "errors", "samples", "rate", "ci_low", "ci_high"});
   if (summary.reference) rows.back().push_back("theory");
   rows.back().push_back("stop reason");
+  // Swept and outer values with the digits that tell the points apart.
+  std::vector<int> outerDigits;
+  for (const std::string& name : outer) {
+    std::vector<double> values;
+    for (const ErrorRatePoint& point : summary.points)
+      if (std::optional<double> value = OuterValue(point, name))
+        values.push_back(*value);
+    outerDigits.push_back(DistinctDigits(values));
+  }
+  std::vector<double> sweptValues;
+  for (const ErrorRatePoint& point : summary.points)
+    sweptValues.push_back(point.sweptValue);
+  const int sweptDigits = DistinctDigits(sweptValues);
   for (const ErrorRatePoint& point : summary.points) {
     std::vector<std::string> row;
-    for (const std::string& name : outer) {
-      const std::optional<double> value = OuterValue(point, name);
-      row.push_back(value ? Printf("%.6g", *value) : "-");
+    for (size_t i = 0; i < outer.size(); ++i) {
+      const std::optional<double> value = OuterValue(point, outer[i]);
+      row.push_back(value ? Digits(*value, outerDigits[i]) : "-");
     }
     row.insert(row.end(),
-               {Printf("%.6g", point.sweptValue), std::to_string(point.errors),
-                std::to_string(point.samples)});
+               {Digits(point.sweptValue, sweptDigits),
+                std::to_string(point.errors), std::to_string(point.samples)});
     if (!point.HasSamples())
       row.insert(row.end(), {"-", "-", "-"});
     else if (point.upperBound)

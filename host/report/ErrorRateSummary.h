@@ -19,7 +19,8 @@
 // CSV form: a header row
 //   r,errors,samples,rate,upper_bound,ci_low,ci_high,stop_reason
 // whose first column is named after the swept variable ("swept_value"
-// when the meter sweeps none), then one row per point. Every field but
+// when the meter sweeps none), then one row per point; with a reference
+// curve a "theory" column comes before stop_reason, as in the table. Every field but
 // stop_reason is a number or empty, in its shortest exact decimal form. A
 // point without errors has no rate estimate: its rate is empty and
 // upper_bound holds the upper bound of the rate (the same number as
@@ -35,12 +36,14 @@
 // holding the variable's value at the point (empty when the point lacks
 // it). Without outer variables the columns are exactly those above.
 //
-// JSON form: {"meter", "kind" ("BER"/"SER"/"FER"), "rate_name",
-// "swept_variable" (null when none), "confidence_level", "interval"
-// ("Clopper-Pearson"), "seeds": [{"block", "seeds": [...]}], "points":
-// [{"swept_value", "errors", "samples", "rate", "upper_bound", "ci_low",
-// "ci_high", "stop_reason"}]}. A point without errors has "rate": null and
-// "upper_bound": true; one without samples has null rate and bounds.
+// JSON form: {"meter", "diagram": {"file", "digest"} (when known), "kind"
+// ("BER"/"SER"/"FER"), "rate_name", "swept_variable" (null when none),
+// "confidence_level", "interval" ("Clopper-Pearson"), "seeds": [{"block",
+// "seeds": [...]}], "points": [{"swept_value", "errors", "samples", "rate",
+// "upper_bound", "ci_low", "ci_high", "stop_reason"}]}. As in the CSV, a
+// point without errors has "rate": null and its upper bound in
+// "upper_bound" (the same number as "ci_high"); a point with errors has
+// "upper_bound": null; one without samples has null rate and bounds.
 // With outer variables the document also holds "outer_variables" (their
 // names, in order) after "swept_variable", and every point an "outer"
 // object {name: value} first, holding the values the point has.
@@ -123,6 +126,9 @@ struct ErrorRateSummary {
   const ReferenceCurve* reference = nullptr;
   std::vector<SeedUse> seeds;
   std::vector<ErrorRatePoint> points;
+  /// The diagram file the run read and a digest of its bytes; in the JSON
+  /// when set.
+  std::string diagramFile, diagramDigest;
 
   /// Appends MakeErrorRatePoint(..., confidenceLevel) with `outer` as the
   /// point's outer swept values.

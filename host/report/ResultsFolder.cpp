@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <system_error>
 
@@ -91,6 +93,26 @@ void ResultsFolder::RemoveIfUnused() {
   for (const std::string& level : m_created)
     if (!fs::remove(level, ec)) break;  // not empty, or already gone
   m_created.clear();
+}
+
+std::vector<std::string> ResultsFolder::ForeignSummaries(
+    const std::set<std::string>& meters) const {
+  std::vector<std::string> foreign;
+  std::error_code ec;
+  for (fs::directory_iterator it(m_dir, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const fs::path& p = it->path();
+    if (p.extension() != ".json" || !it->is_regular_file(ec)) continue;
+    std::ifstream in(p);
+    const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    if (!j.is_object() || !j.contains("meter") || !j["meter"].is_string() ||
+        !j.contains("points"))
+      continue;
+    if (!meters.count(j["meter"].get<std::string>()))
+      foreign.push_back(p.string());
+  }
+  std::sort(foreign.begin(), foreign.end());
+  return foreign;
 }
 
 }  // namespace zol::report

@@ -15,6 +15,7 @@
 //===----------------------------------------------------------------------===//
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,8 +55,13 @@ class ResultsFolder {
   }
 
   /// Removes the folders the constructor created when nothing was written
-  /// into them (a run refused before it started).
+  /// into them (a run refused or failed before it wrote anything).
   void RemoveIfUnused();
+
+  /// The meter summaries (DIR/<meter>.json) in the folder whose meter is
+  /// not one of `meters`: files an earlier run of another diagram left.
+  std::vector<std::string> ForeignSummaries(
+      const std::set<std::string>& meters) const;
 
  private:
   std::string m_dir;

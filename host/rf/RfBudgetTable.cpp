@@ -26,9 +26,10 @@ std::string CsvField(const std::string& text) {
   return quoted + "\"";
 }
 
-std::string Dbm(double watts) {
+/// The power in dBm: to 4 decimals for the table, exact for the CSV.
+std::string Dbm(double watts, const char* format = "%.4f") {
   const double dbm = PowerDbm(watts);
-  return std::isinf(dbm) ? "-inf" : Format("%.4f", dbm);
+  return std::isinf(dbm) ? "-inf" : Format(format, dbm);
 }
 
 }  // namespace
@@ -72,7 +73,7 @@ std::string BudgetCsv(const std::vector<RfBudgetRow>& rows) {
     out += CsvField(r.node) + "," + Format("%.17g", r.frequency) + "," +
            Format("%.17g", std::abs(r.voltage)) + "," +
            Format("%.17g", std::abs(r.current)) + "," +
-           Format("%.17g", r.power) + "," + Dbm(r.power) + "\n";
+           Format("%.17g", r.power) + "," + Dbm(r.power, "%.17g") + "\n";
   return out;
 }
 

@@ -161,7 +161,12 @@ struct IKSysInputPort : IUnknown {
   /// copied (0 when none is waiting). A host without it answers E_NOTIMPL.
   virtual HRESULT ReadSamples(double* out, int32_t maxCount,
                               int32_t* count) = 0;
-  virtual HRESULT Reserved14() = 0;
+  /// 14: FIFO mode, bulk read in place: as ReadSamples, but *samples
+  /// points at the samples read inside the host's storage instead of
+  /// copying them. The pointer stays valid until the port is called again
+  /// or new samples arrive. A host without it answers E_NOTIMPL.
+  virtual HRESULT ViewSamples(const double** samples, int32_t maxCount,
+                              int32_t* count) = 0;
   virtual HRESULT Reserved15() = 0;
   virtual HRESULT Reserved16() = 0;
   /// 17: the node's index among the block's input nodes (0-based, in node

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <random>
 #include <streambuf>
@@ -97,6 +98,11 @@ void SyncFolderOf(const std::string& path) {
     ::fsync(fd);
     ::close(fd);
   }
+}
+
+/// The system's reason for `err`, on a line of its own after a message.
+std::string SystemReason(int err) {
+  return err ? std::string("\n(") + std::strerror(err) + ")" : std::string();
 }
 
 bool RenameFile(const std::string& from, const std::string& to,
@@ -228,10 +234,13 @@ KOutputFileStream::KOutputFileStream(const std::string& fileName,
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
-    if (errno == EEXIST)
+    const int err = errno;
+    if (err == EEXIST) {
       FormatString(errorText, "%s for '%s'.", kOutOfNamesText, finalName);
-    else
+    } else {
       FormatString(errorText, "Could not create '%s'.", fileName.c_str());
+      errorText += SystemReason(err);
+    }
     return;
   }
   try {
@@ -291,7 +300,8 @@ bool KOutputFileStream::HandleFileArchiving(const std::string& temp,
         // The rename below replaces the old file in one step.
         break;
       case EXISTS_ArchiveReplace:
-        archive = RemoveExtension(final) + ".Old." + GetExtension(final);
+        archive = RemoveExtension(final) + ".Old";
+        if (!GetExtension(final).empty()) archive += "." + GetExtension(final);
         if (FileExists(archive) && ::unlink(archive.c_str()) != 0) {
           FormatString(errorText, "Could not rename '%s' as '%s', '%s' exists.",
                        final.c_str(), archive.c_str(), archive.c_str());
@@ -317,8 +327,7 @@ bool KOutputFileStream::HandleFileArchiving(const std::string& temp,
 
 KOutputStringStream::KOutputStringStream(const std::string& fileName,
                                          int32_t exists, std::string& errorText)
-    : KOutputStream(exists),
-      m_name(zol::util::GetName(RemoveExtension(fileName))) {
+    : KOutputStream(exists), m_name(DataFileNameOf(fileName)) {
   try {
     m_stream = std::make_unique<std::ostringstream>();
   } catch (const std::bad_alloc&) {
@@ -327,6 +336,27 @@ KOutputStringStream::KOutputStringStream(const std::string& fileName,
 }
 
 KOutputStringStream::~KOutputStringStream() = default;
+
+std::string KOutputStringStream::DataFileNameOf(const std::string& fileName) {
+  return zol::util::GetName(RemoveExtension(fileName));
+}
+
+bool KOutputStringStream::DataFileExists(const std::string& name) {
+  IUnknown* host = zol::host::GetProjectDoc();
+  IKProjectDoc* project = nullptr;
+  if (!host ||
+      FAILED(host->QueryInterface(IID_IKProjectDoc,
+                                  reinterpret_cast<void**>(&project))) ||
+      !project)
+    return false;
+  const std::wstring wname = zol::platform::FromUtf8(name);
+  IUnknown* doc = nullptr;
+  const bool found =
+      SUCCEEDED(project->FindDataFile(wname.c_str(), &doc)) && doc;
+  if (doc) doc->Release();
+  project->Release();
+  return found;
+}
 
 bool KOutputStringStream::Close(std::string& errorText) {
   if (!m_stream) return errorText.empty();

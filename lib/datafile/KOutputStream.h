@@ -32,6 +32,10 @@ enum ProjectExistsOption : int32_t {
   EXISTS_ProjectAppend = 1,
   EXISTS_ProjectCreateNew = 2,
 };
+/// What EXISTS 0, 1 and 2 mean for a project tree file (the choice texts
+/// are those of a disk file).
+inline constexpr const char* kProjectExistsTexts[] = {"Replace", "Append",
+                                                      "Create new file"};
 
 class KOutputStream {
  public:
@@ -104,6 +108,10 @@ class KOutputStringStream : public KOutputStream {
   bool Close(std::string& errorText) override;
 
   const std::string& DataFileName() const { return m_name; }
+  /// The project data file name of `fileName`: no folder, no extension.
+  static std::string DataFileNameOf(const std::string& fileName);
+  /// True when the project tree holds a data file named `name`.
+  static bool DataFileExists(const std::string& name);
 
  private:
   bool WriteDataFile(std::string& errorText);

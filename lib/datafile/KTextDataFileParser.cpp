@@ -185,6 +185,7 @@ bool KTextDataFileParser::Parse(const std::string& fileName,
   m_warnings = warningText;
   if (warningText) warningText->clear();
   Attach(&stream);
+  m_errorHint.clear();
   std::string message;
   try {
     KDataFileToken token;
@@ -202,6 +203,7 @@ bool KTextDataFileParser::Parse(const std::string& fileName,
   }
   if (message.empty() || !std::strchr(".,:;", message.back())) message += ':';
   errorText = message + LineSuffix();
+  if (!m_errorHint.empty()) errorText += "\n" + m_errorHint;
   Detach();
   info.CurrentColumns() = std::move(m_savedColumns);
   m_savedColumns.clear();
@@ -641,11 +643,32 @@ KTextDataFileParser::ColumnEntry* KTextDataFileParser::CurrentValueColumn() {
 
 // --- headings ---
 
-bool KTextDataFileParser::ParseHeadingLine(const KDataFileToken&) {
+namespace {
+/// True when the first word of `line` is a number as a whole.
+bool BeginsWithNumber(const std::string& line) {
+  const size_t start = line.find_first_not_of(" \t");
+  if (start == std::string::npos) return false;
+  const size_t end = line.find_first_of(" \t", start);
+  const std::string word = line.substr(start, end - start);
+  char* stop = nullptr;
+  std::strtod(word.c_str(), &stop);
+  return stop != word.c_str() && *stop == 0;
+}
+}  // namespace
+
+bool KTextDataFileParser::ParseHeadingLine(const KDataFileToken& token) {
   std::string text;
   GetLineText(text);
   const size_t n = text.size();
   size_t p = 0;
+  // Text on a line that begins with a value: most likely a value that is
+  // not a number on a data row, which the heading message would not
+  // explain.
+  if (token.index > 1 && BeginsWithNumber(text))
+    FormatString(m_errorHint,
+                 "('%s' follows values on line %u: is it a value that is not "
+                 "a number?)",
+                 token.text.c_str(), token.line);
   auto skipSpace = [&] {
     while (p < n && IsSpace(text[p])) ++p;
   };
@@ -721,6 +744,7 @@ bool KTextDataFileParser::ParseHeadingLine(const KDataFileToken&) {
                (col.unitMult == UMT_dbm || col.unitMult == UMT_dbw);
     entries.push_back(ColumnEntry{std::move(col), nullptr});
   }
+  m_errorHint.clear();
   // Discard the rest of the line; a block comment that goes on past it is
   // skipped as usual.
   m_pushed.clear();

@@ -123,6 +123,8 @@ class KTextDataFileParser {
 
   std::istream* m_stream = nullptr;
   std::string m_line;
+  /// A line of its own that follows the error text, or "".
+  std::string m_errorHint;
   size_t m_pos = 0;
   size_t m_contentStart = 0;  // past a block comment from earlier lines
   uint32_t m_lineNumber = 0;

@@ -59,6 +59,11 @@ std::complex<double> KMATLABMatrixEntry::Read(int32_t r, int32_t c) {
   return {m_real.At(r, c), 0.0};
 }
 
+std::complex<double> KMATLABMatrixEntry::ReadReturned(int32_t r, int32_t c) {
+  if (m_imaginary.IsEmpty()) return {m_real.At(r, c), 0.0};
+  return {m_real.At(r, c), m_imaginary.At(r, c)};
+}
+
 void KMATLABMatrixEntry::Put(KMatLabApp* app) {
   Unlock();
   if (app->ReleaseNumber() >= 14 && m_imaginary.IsEmpty()) {

@@ -33,6 +33,9 @@ class KMATLABMatrixEntry {
   /// complex matrices only.
   void Write(int32_t r, int32_t c, std::complex<double> value);
   std::complex<double> Read(int32_t r, int32_t c);
+  /// Element (r, c) as MATLAB returned it: its imaginary part whatever the
+  /// matrix type, 0 when MATLAB sent none.
+  std::complex<double> ReadReturned(int32_t r, int32_t c);
   void Lock();
   void Unlock();
 

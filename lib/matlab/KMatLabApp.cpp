@@ -1,6 +1,8 @@
 //===- KMatLabApp.cpp - The client of the MATLAB automation server --------===//
 #include "matlab/KMatLabApp.h"
 
+#include <cstdlib>
+
 #include <cwchar>
 #include <cwctype>
 
@@ -191,6 +193,20 @@ HRESULT KMatLabApp::Create(REFCLSID clsid, KMatLabApp** out) {
   return S_OK;
 }
 
+namespace {
+/// What was looked for, on a line of its own: the server is GNU Octave.
+std::string OctaveHint() {
+  const char* named = std::getenv("ZOLSIM_OCTAVE");
+  if (named && *named)
+    return std::string(
+               "\n(MATLAB is served by GNU Octave: ZOLSIM_OCTAVE "
+               "names '") +
+           named + "', which is not an executable program)";
+  return "\n(MATLAB is served by GNU Octave: octave-cli was not found on "
+         "PATH; install it, or name the program in ZOLSIM_OCTAVE)";
+}
+}  // namespace
+
 HRESULT GetMATLAB(KMatLabApp** out, std::string& errorText) {
   if (!out) return E_POINTER;
   *out = nullptr;
@@ -205,6 +221,7 @@ HRESULT GetMATLAB(KMatLabApp** out, std::string& errorText) {
     errorText =
         "Could not locate MATLAB. If it has just been installed, it must be "
         "run at least once from the Start Menu to complete its installation.";
+    errorText += OctaveHint();
     return hr;
   }
   KMatLabApp* client = nullptr;

@@ -1,6 +1,8 @@
 //===- KBaseInputFIFO.h - An input read one sample at a time ----*- C++ -*-===//
 #pragma once
 
+#include <vector>
+
 #include "model/KInputSysNode.h"
 
 class KBaseInputFIFO : public KInputSysNode {
@@ -27,4 +29,11 @@ class KBaseInputFIFO : public KInputSysNode {
   /// (ValuesPerSample doubles each); returns how many. One host call when
   /// the host reads in bulk, else one Read per sample.
   int32_t Read(double* out, int32_t maxCount);
+  /// As Read, but `samples` points at the samples taken: in the host's
+  /// storage when it reads in place, else in a buffer of this node. Valid
+  /// until the next read or until new samples arrive.
+  int32_t View(const double*& samples, int32_t maxCount);
+
+ private:
+  std::vector<double> m_viewBuffer;
 };

@@ -184,6 +184,24 @@ TEST_F(OctaveServer, UnknownNamesAndBadArgumentsAreRefused) {
             DISP_E_TYPEMISMATCH);
 }
 
+TEST_F(OctaveServer, AnUnusableDeadlineSettingIsRefusedByName) {
+  for (const char* setting : {"abc", "0", "-2", "10s", "1e9"}) {
+    SCOPED_TRACE(setting);
+    setenv("ZOLSIM_OCTAVE_TIMEOUT", setting, 1);
+    const std::string text = zol::test::Execute(s_server, "zoltest_t = 1;");
+    EXPECT_EQ(text.rfind("??? ZOLSIM_OCTAVE_TIMEOUT must be a number of "
+                         "seconds above 0",
+                         0),
+              0u)
+        << text;
+    EXPECT_NE(text.find(std::string("(got '") + setting + "')"),
+              std::string::npos)
+        << text;
+  }
+  unsetenv("ZOLSIM_OCTAVE_TIMEOUT");
+  EXPECT_EQ(zol::test::Execute(s_server, "zoltest_t = 1;"), "");
+}
+
 /// A server of its own with a short deadline, for tests that stop Octave.
 class OctaveServerStopping : public ::testing::Test {
  protected:

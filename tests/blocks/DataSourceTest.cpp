@@ -528,7 +528,7 @@ TEST(DataSourceRF, RealAndComplexSourcesAreRFISourcesInRFMode1) {
     ASSERT_EQ(record->CreateInstance(nullptr, IID_IKElectModel, &object), S_OK);
     auto* model =
         static_cast<KSystemModel*>(static_cast<IKElectModel*>(object));
-    model->AddRef();
+    // CreateInstance hands over the one reference that Release gives back.
     model->SetModelFlags(c.mode, zol::model::flag::kRFModeMask);
     int32_t kind = -1;
     EXPECT_EQ(model->GetRFIKind(&kind), S_OK);

@@ -12,6 +12,7 @@
 #include "datafile/KTextDataFileReader.h"
 #include "datafile/TempDir.h"
 #include "engine/Simulator.h"
+#include "factory/common/AssertionLog.h"
 
 namespace zol::engine {
 namespace {
@@ -344,6 +345,38 @@ TEST_F(FileCapture, WindowNeverReachedLeavesTheOldFile) {
                 "No sample reached the capture window; no file was written."});
   EXPECT_EQ(test::ReadFile(m_dir.File("out.txt")), "good\n");
   EXPECT_FALSE(std::filesystem::exists(m_dir.File("out.Old.txt")));
+}
+
+TEST_F(FileCapture, ProjectTreeSaysWhereTheCaptureGoesAndThatItAppends) {
+  // Default EXISTS (1) is Append in the project tree, which has no folders.
+  const std::string before = zol::common::ProjectFolder();
+  zol::common::SetProjectFolder(m_dir.Path());
+  std::vector<std::vector<std::string>> warnings;
+  for (int run = 0; run < 2; ++run) {
+    DiagramBuilder b;
+    b.Option("STOP_TIME", "4e-3");
+    b.Block("S", "SMPFEED", {{"VAL", "{1}"}, {"RATE", "1000"}});
+    b.Block("F", "FILE_SNK", {{"FILEN", "\"sub/cap\""}});
+    b.Connect("S", "Output", "F", "0", kReal);
+    Simulator sim(b.Build());
+    RunResult r = sim.Run();
+    ASSERT_EQ(r.status, RunStatus::Ok) << r.error;
+    warnings.push_back(Reported(r, "F", true));
+  }
+  zol::common::SetProjectFolder(before);
+  const std::string dropped =
+      "FILEN 'sub/cap' names a folder, but the project tree has none: the "
+      "capture goes to its data file 'cap'. WRTOPT 1 writes to disk under "
+      "the whole name.";
+  EXPECT_EQ(warnings[0], std::vector<std::string>{dropped});
+  EXPECT_EQ(warnings[1],
+            (std::vector<std::string>{
+                dropped,
+                "Appending to the project data file 'cap', which holds "
+                "earlier captures (in the project tree EXISTS 1 is "
+                "\"Append\"; 0 is \"Replace\")."}));
+  EXPECT_EQ(ReadBack(m_dir.File("cap.txt")).BlockCount(), 2);
+  EXPECT_FALSE(std::filesystem::exists(m_dir.File("sub")));
 }
 
 TEST_F(FileCapture, EverySweepPointKeepsItsCapture) {

@@ -183,6 +183,48 @@ TEST(MeterKernel, RangeSumsMatchPairByPairSums) {
         "bits");
 }
 
+TEST(MeterKernel, BitSumsMatchPairRuleNearRoundingEdges) {
+  // Every ordered pair of values where rounding or saturation is delicate,
+  // so that the two-at-a-time loop meets each beside in-range and
+  // out-of-range partners, under a narrow and the full mask.
+  const double values[] = {0.0,
+                           -0.0,
+                           0.49999999999999994,
+                           -0.49999999999999994,
+                           0.5,
+                           -0.5,
+                           -1.5,
+                           2.5,
+                           std::nextafter(2.5, 0.0),
+                           3.0,
+                           2147483646.5,
+                           std::nextafter(2147483647.0, 0.0),
+                           2147483647.0,
+                           2147483647.5,
+                           -2147483647.5,
+                           std::nextafter(-2147483647.5, 0.0),
+                           -2147483648.0,
+                           1e300,
+                           -std::numeric_limits<double>::infinity(),
+                           std::nan("")};
+  std::vector<double> a, b;
+  for (double x : values)
+    for (double y : values) {
+      a.push_back(x);
+      b.push_back(y);
+    }
+  for (uint32_t mask : {3u, 0xFFFFFFFFu}) {
+    const zol::blocks::PairKernel<CompareMode::kBits> kernel{a.data(), b.data(),
+                                                             mask, 2};
+    for (size_t begin : {size_t{0}, size_t{1}}) {
+      int64_t want = 0;
+      for (size_t i = begin; i < a.size(); ++i) want += kernel.ErrorsAt(i);
+      EXPECT_EQ(kernel.Sum(begin, a.size()), want)
+          << "mask " << mask << " from " << begin;
+    }
+  }
+}
+
 // --- ErrorTally::Run against unit-by-unit counting ---
 
 std::string Describe(const ErrorTally& t) {

@@ -71,6 +71,28 @@ TEST_F(PropertyViewer, FiltersSelectPropertiesByPrefix) {
   EXPECT_EQ(Count(text, "Backward"), 0);  // BKPROP "-" shows nothing
 }
 
+TEST_F(PropertyViewer, FilterNamesThatMatchNothingAreWarnedOfOnce) {
+  // Over two sweep points; _TSTEP matches, the misspelt names never do.
+  DiagramBuilder b;
+  b.Variable("x", "1").Sweep("x", "{1, 2}");
+  b.Block("S", "RND_D", {{"RATE", "1e3"}, {"BLKSZ", "4"}});
+  b.Block("V", "PROPVIEW",
+          {{"FWDPROP", "\"_TSTEPP; _TSTEP; NOPE\""},
+           {"BKPROP", "\"ZZZ\""},
+           {"SWEEP", "Yes"}});
+  b.Block("P", "SMPPROBE", {{"NSMP", "4"}});
+  b.Connect("S", "0", "V", "Input Signal");
+  b.Connect("V", "Output Signal", "P", "Input");
+  Simulator sim(b.Build());
+  RunResult r = sim.Run();
+  ASSERT_EQ(r.status, RunStatus::Ok) << r.error;
+  EXPECT_EQ(test::Reported(r, "V", true),
+            (std::vector<std::string>{
+                "FWDPROP: no forward property name begins with 'NOPE', "
+                "'_TSTEPP'.",
+                "BKPROP: no backward property name begins with 'ZZZ'."}));
+}
+
 TEST_F(PropertyViewer, MinusDblMaxIsWrittenAsAWord) {
   // (DBL_MAX itself: _PSIGBW above.)
   DiagramBuilder b;
@@ -161,8 +183,8 @@ TEST(PropertyViewerRF, IsTransparentForTheRFAnalyses) {
   ASSERT_NE(record, nullptr);
   void* object = nullptr;
   ASSERT_EQ(record->CreateInstance(nullptr, IID_IKElectModel, &object), S_OK);
+  // CreateInstance hands over the one reference that Release gives back.
   auto* model = static_cast<KSystemModel*>(static_cast<IKElectModel*>(object));
-  model->AddRef();
   EXPECT_TRUE(model->ModelFlags() & zol::model::flag::kRFTransparent);
   int32_t kind = -1;
   EXPECT_EQ(model->GetRFIKind(&kind), S_OK);

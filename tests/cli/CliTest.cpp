@@ -46,7 +46,7 @@ TEST(CliCatalogue, DescribeShowsTheWholeTable) {
 
 TEST(CliCatalogue, DescriptionsAndDefaultsReadAsText) {
   // RND_D's FRMSZ description has two lines; FILE_SNK's FILEN default is
-  // the quoted text "Data.txt".
+  // the quoted text "Data.txt", and its EXISTS has two sets of meanings.
   Result r = RunZolsim("describe RND_D");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out.find("\\n"), std::string::npos) << r.out;
@@ -56,6 +56,12 @@ TEST(CliCatalogue, DescriptionsAndDefaultsReadAsText) {
   r = RunZolsim("describe FILE_SNK");
   EXPECT_NE(r.out.find(" \"Data.txt\" "), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("\"\"Data.txt"), std::string::npos) << r.out;
+  // EXISTS means something else in the project tree; that is said too.
+  EXPECT_NE(r.out.find("2 = Safe archive and replace\n" + std::string(50, ' ') +
+                       "in the project tree (WRTOPT 0): 0 = Replace, 1 = "
+                       "Append, 2 = Create new file\n"),
+            std::string::npos)
+      << r.out;
 }
 
 TEST(CliCatalogue, BlocksNotWrittenYetAreMarkedAndRefused) {

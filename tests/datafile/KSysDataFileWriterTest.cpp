@@ -257,6 +257,16 @@ TEST(SysDataFileWriter, ArchivingModesLeaveTheNamedFiles) {
       EXPECT_EQ(ReadFile(dir.File("Data.Old(1).txt")), contents[0]);
     }
   }
+  // A name without an extension gives archives without one.
+  for (int32_t exists : {EXISTS_ArchiveReplace, EXISTS_SafeArchiveReplace}) {
+    TempDir dir;
+    for (int run = 1; run <= 2; ++run)
+      ASSERT_TRUE(
+          WriteSample(dir.File("cap"), FORMAT_TextDataFile, exists, run));
+    EXPECT_EQ(Files(dir.Path()),
+              (Names{"cap", exists == EXISTS_ArchiveReplace ? "cap.Old"
+                                                            : "cap.Old(1)"}));
+  }
 }
 
 TEST(SysDataFileWriter,
@@ -347,6 +357,15 @@ TEST(SysDataFileWriter, OpenRefusesTargetsItCannotReplace) {
   EXPECT_EQ(w.ErrorText(), "Could not create directories for '" +
                                dir.File("file/sub/x.txt") + "'");
 
+  // A folder that takes no files (even for root): the system's reason
+  // follows on a line of its own.
+  EXPECT_FALSE(w.Open("/proc/zoltest-capture.txt", EXISTS_Replace,
+                      FORMAT_TextDataFile, WRTOPT_Disk));
+  const std::string head = "Could not create '/proc/zoltest-capture.txt'.\n(";
+  EXPECT_EQ(w.ErrorText().rfind(head, 0), 0u) << w.ErrorText();
+  EXPECT_GT(w.ErrorText().size(), head.size() + 1);
+  EXPECT_EQ(w.ErrorText().back(), ')');
+
   // Files named like numbered temporaries are data: they take no name.
   WriteFile(dir.File("Full.txt"), "");
   for (int n = 1; n <= 999; ++n)
@@ -401,6 +420,18 @@ TEST(SysDataFileWriter, ProjectTreeFilesAreReplacedOrAppended) {
   std::string appended = ReadFile(dir.File("Results.txt"));
   EXPECT_EQ(write(EXISTS_ProjectReplace, 3), "");
   std::string replaced = ReadFile(dir.File("Results.txt"));
+  // A new file never takes the place of the one there.
+  EXPECT_EQ(write(EXISTS_ProjectCreateNew, 5), "");
+  EXPECT_EQ(write(EXISTS_ProjectCreateNew, 6), "");
+  EXPECT_EQ(ReadFile(dir.File("Results.txt")), replaced);
+  EXPECT_EQ(ReadFile(dir.File("Results(1).txt")), "VERSION=6.00\nx()\n5\n");
+  EXPECT_EQ(ReadFile(dir.File("Results(2).txt")), "VERSION=6.00\nx()\n6\n");
+  // Modes as for any new file of the user, not private.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.File("Results(2).txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
   EXPECT_EQ(write(7, 4),
             "Invalid 'exists' enum in KOutputStringStream::WriteDataFile()");
   zol::common::SetProjectFolder(before);

@@ -308,6 +308,17 @@ TEST(TextDataFileParser, AnErrorRestoresTheCallersColumnsAndKeepsTags) {
   EXPECT_EQ(info.TimeStep(), 2.0);
 }
 
+TEST(TextDataFileParser, TextAmongValuesIsPointedOutOnALineOfItsOwn) {
+  KDataFileInfo info;
+  ParseResult r = ParseText("t v\n0 1.0\n1e-6 abc\n", info);
+  ASSERT_FALSE(r.ok);
+  EXPECT_EQ(r.error,
+            "Column heading expected, must be in name(type,units) format: "
+            "Line 3 in the data file.\n"
+            "('abc' follows values on line 3: is it a value that is not a "
+            "number?)");
+}
+
 // A stream whose reads fail.
 class FailingBuf : public std::streambuf {
  protected:

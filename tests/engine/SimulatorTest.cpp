@@ -134,8 +134,9 @@ TEST_F(SimulatorRun, ThrowInAPassFailsTheRunAndStillCleansUp) {
   Simulator sim(b.Build());
   RunResult r = sim.Run();
   EXPECT_EQ(r.status, RunStatus::Failed);
-  // The model's barrier reports the text; the engine names the block.
-  EXPECT_EQ(r.error, "K: sink failed on purpose at pass 2");
+  // The model's barrier reports the text; the engine names the block and
+  // where it stands (a diagram built in code has no lines).
+  EXPECT_EQ(r.error, "diagram: block K: sink failed on purpose at pass 2");
   bool reported = false;
   for (const auto& m : r.messages)
     if (m.block == "K" && !m.warning &&

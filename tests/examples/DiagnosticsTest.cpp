@@ -6,7 +6,8 @@
 //
 //   # expect: pass                  exit status 0
 //   # expect: fails ID: TEXT        exit status 1, and stderr holds the
-//                                   block's error "ID: TEXT"
+//                                   block's error "block ID: TEXT" once,
+//                                   after the block's place in the file
 //   # expect: prints TEXT           stdout holds TEXT
 //
 // pass/ holds the checks the engine must pass, fault/ diagrams whose test
@@ -136,10 +137,16 @@ TEST_P(Diagnostics, GivesWhatItsCommentClaims) {
       // 1 when the block fails in the passes, 2 when it refuses the
       // diagram while setting up or propagating.
       EXPECT_TRUE(o.status == 1 || o.status == 2) << o.status << "\n" << o.err;
-      // The block's own report, on a line of its own.
-      EXPECT_NE(("\n" + o.err).find("\n" + c.text + "\n"), std::string::npos)
-          << "stderr lacks '" << c.text << "':\n"
-          << o.err;
+      // The block's own report, once, on a line that says where the
+      // block stands: "zolsim: FILE:LINE:COL: block ID: TEXT".
+      const std::string line = ": block " + c.text + "\n";
+      const size_t at = o.err.find(line);
+      EXPECT_NE(at, std::string::npos) << "stderr lacks '" << c.text << "':\n"
+                                       << o.err;
+      if (at != std::string::npos)
+        EXPECT_EQ(o.err.find(c.text, at + line.size()), std::string::npos)
+            << "reported twice:\n"
+            << o.err;
     } else if (c.kind == "prints") {
       EXPECT_NE(o.out.find(c.text), std::string::npos)
           << "stdout lacks '" << c.text << "':\n"

@@ -133,6 +133,10 @@ TEST_F(MatlabBlocks, ReportsEveryFailureWithItsMessage) {
       {"output never set",
        {{"RUNCMD", Quoted("clear out;")}},
        "Failed to read MATLAB matrix out. 'out' undefined"},
+      {"complex result on a real connection",
+       {{"RUNCMD", Quoted("out = in + 2i;")}},
+       "MATLAB variable out is complex (element 1 is 1+2i), but its output "
+       "connection is not"},
       {"no rows", {{"INROWS", "0"}}, "INROWS must be > 0"},
       {"two row counts",
        {{"INROWS", "{1, 1}"}},
@@ -238,7 +242,9 @@ TEST_F(MatlabBlocks, WithoutOctaveTheFirstBlockSaysSoAndALaterRunTriesAgain) {
   EXPECT_EQ(FirstError(r),
             "Could not locate MATLAB. If it has just been installed, it must "
             "be run at least once from the Start Menu to complete its "
-            "installation.");
+            "installation.\n(MATLAB is served by GNU Octave: ZOLSIM_OCTAVE "
+            "names '/nonexistent/octave-cli', which is not an executable "
+            "program)");
   RunResult again = RunThrough(
       {{"INCOLS", "2"}, {"RUNCMD", Quoted("out = 2 * in;")}}, "{1, 2}", 2, 2);
   ASSERT_EQ(again.status, RunStatus::Ok) << again.error;

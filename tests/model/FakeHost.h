@@ -62,7 +62,10 @@ struct InputPort : IKSysInputPort {
     *count = 0;
     return S_OK;
   }
-  FAKE_NOTIMPL(Reserved14)
+  HRESULT ViewSamples(const double**, int32_t, int32_t* count) override {
+    *count = 0;
+    return S_OK;
+  }
   FAKE_NOTIMPL(Reserved15)
   FAKE_NOTIMPL(Reserved16)
   HRESULT GetInputIndex(int32_t* i) override {

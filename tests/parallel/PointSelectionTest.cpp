@@ -35,7 +35,8 @@ TEST(PointSelection, RefusesWhatDoesNotRead) {
     const char* says;
   } cases[] = {
       {"8/8", "numbered from 0 to K-1"},
-      {"1/0", "numbered from 0 to K-1"},
+      {"1/0", "the number of shards, must be 1 or more"},
+      {"0/0", "the number of shards, must be 1 or more"},
       {"a/b", "I/K"},
       {"5-2", "runs backwards"},
       {"", "point numbers from 0"},

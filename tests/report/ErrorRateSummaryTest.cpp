@@ -165,18 +165,31 @@ TEST(ErrorRateJson, HoldsPointsSeedsAndLevel) {
   EXPECT_EQ(points[0]["errors"], 100);
   EXPECT_EQ(points[0]["samples"], 1000000);
   EXPECT_EQ(points[0]["rate"], 1e-4);
-  EXPECT_EQ(points[0]["upper_bound"], false);
+  EXPECT_TRUE(points[0]["upper_bound"].is_null());
   EXPECT_NEAR(points[0]["ci_low"].get<double>(), 8.1365e-5, 5e-10);
   EXPECT_EQ(points[0]["stop_reason"], "enough errors");
 
+  // No errors: the upper bound is a number, as in the CSV's column.
   EXPECT_TRUE(points[1]["rate"].is_null());
-  EXPECT_EQ(points[1]["upper_bound"], true);
+  EXPECT_EQ(points[1]["upper_bound"], points[1]["ci_high"]);
   EXPECT_EQ(points[1]["ci_low"], 0.0);
   EXPECT_NEAR(points[1]["ci_high"].get<double>(), 3.68887e-6, 5e-12);
 
   EXPECT_TRUE(points[2]["rate"].is_null());
+  EXPECT_TRUE(points[2]["upper_bound"].is_null());
   EXPECT_TRUE(points[2]["ci_low"].is_null());
   EXPECT_TRUE(points[2]["ci_high"].is_null());
+}
+
+TEST(ErrorRateJson, NamesTheDiagramWhenKnown) {
+  ErrorRateSummary summary = SmallSummary();
+  EXPECT_FALSE(nlohmann::json::parse(FormatJson(summary)).contains("diagram"));
+  summary.diagramFile = "examples/ber.yaml";
+  summary.diagramDigest = "fnv1a64:0123456789abcdef";
+  const auto document = nlohmann::json::parse(FormatJson(summary));
+  EXPECT_EQ(document["diagram"],
+            nlohmann::json({{"file", "examples/ber.yaml"},
+                            {"digest", "fnv1a64:0123456789abcdef"}}));
 }
 
 TEST(ErrorRateJson, SurvivesHostileNames) {
@@ -238,6 +251,33 @@ TEST(ErrorRateTable, AlignsColumnsAndShowsBounds) {
             (std::vector<std::string>{"-2.5", "0", "0", "-", "-", "-"}));
   EXPECT_NE(lines[3].find("trial limit, \"no\" errors"), std::string::npos);
   EXPECT_EQ(lines[3].find("0.000e+00"), std::string::npos);
+}
+
+TEST(ErrorRateTable, SweptValuesThatDifferLookDifferent) {
+  struct Case {
+    std::vector<double> values;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {{1234567, 1234568, 0.123456789}, {"1234567", "1234568", "0.1234568"}},
+      {{1, 1 + 1e-12}, {"1", "1.000000000001"}},
+      // Values that round alike need no extra digits.
+      {{0.1 + 0.2, 1e6}, {"0.3", "1e+06"}},
+      {{-2.5, -2.5}, {"-2.5", "-2.5"}},
+  };
+  for (const Case& c : cases) {
+    ErrorRateSummary summary;
+    summary.meterId = "BER1";
+    summary.sweptVariable = "x";
+    for (double v : c.values) summary.AddPoint(v, 1, 10);
+    const std::vector<std::string> lines = Lines(FormatTextTable(summary));
+    ASSERT_EQ(lines.size(), c.values.size() + 2);
+    for (size_t i = 0; i < c.shown.size(); ++i) {
+      std::istringstream row(lines[i + 2]);
+      std::string first;
+      row >> first;
+      EXPECT_EQ(first, c.shown[i]) << lines[i + 2];
+    }
+  }
 }
 
 /// r swept inside x and y; the last point lacks y.

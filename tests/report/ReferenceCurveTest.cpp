@@ -25,8 +25,10 @@ TEST(ReferenceCurve, EveryFormShowsTheTheory) {
   s.AddPoint(0, 773, 10000, "enough errors");
   s.AddPoint(10, 33, 10000000, "trial limit");
   const std::string csv = FormatCsv(s);
-  EXPECT_NE(csv.find("stop_reason,theory\n"), std::string::npos) << csv;
-  EXPECT_NE(csv.find("enough errors,0.0786496"), std::string::npos) << csv;
+  // The CSV's columns come in the table's order: theory, then the reason.
+  EXPECT_NE(csv.find("ci_high,theory,stop_reason\n"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(",0.0786496"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(",enough errors\n"), std::string::npos) << csv;
   const std::string json = FormatJson(s);
   EXPECT_NE(json.find("\"theory\": 0.0786496"), std::string::npos) << json;
   EXPECT_NE(json.find("\"formula\": \"1/2 erfc(sqrt(Eb/N0))\""),

@@ -93,5 +93,22 @@ TEST_F(ResultsFolderTest, RemovesWhatKilledRunsLeft) {
   EXPECT_TRUE(f.Files().empty());
 }
 
+TEST_F(ResultsFolderTest, FindsSummariesOfOtherMeters) {
+  ResultsFolder f(m_dir.string());
+  ErrorRateSummary s;
+  s.AddPoint(1, 1, 10);
+  for (const char* meter : {"BER1", "SER1", "FER9"}) {
+    s.meterId = meter;
+    f.Write({}, {s});
+  }
+  // JSON that is no summary, and a file that is no JSON, are not counted.
+  std::ofstream(m_dir / "notes.json") << "{\"meter\": \"X\"}";
+  std::ofstream(m_dir / "broken.json") << "{\"meter";
+  EXPECT_EQ(f.ForeignSummaries({"BER1"}),
+            (std::vector<std::string>{(m_dir / "FER9.json").string(),
+                                      (m_dir / "SER1.json").string()}));
+  EXPECT_TRUE(f.ForeignSummaries({"BER1", "SER1", "FER9"}).empty());
+}
+
 }  // namespace
 }  // namespace zol::report

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -210,7 +211,15 @@ TEST(RfBudget, TableAndCsv) {
   rows[0].power = 0.01;
   EXPECT_EQ(BudgetCsv(rows),
             "node,frequency_hz,voltage_v,current_a,power_w,power_dbm\n"
-            "\"S.Out, A\",1000000000,1,0.02,0.01,10.0000\n");
+            "\"S.Out, A\",1000000000,1,0.02,0.01,10\n");
+  // The CSV's dBm reads back exactly; the table rounds it.
+  std::vector<RfBudgetRow> quarter = rows;
+  quarter[0].power = 2.5e-3;
+  const std::string csv = BudgetCsv(quarter);
+  EXPECT_EQ(std::strtod(csv.substr(csv.rfind(',') + 1).c_str(), nullptr),
+            PowerDbm(2.5e-3))
+      << csv;
+  EXPECT_NE(BudgetTable(quarter).find(" 3.9794\n"), std::string::npos);
   EXPECT_EQ(PowerDbm(1e-3), 0.0);
   EXPECT_TRUE(std::isinf(PowerDbm(0.0)));
   const std::string table = BudgetTable(rows);

@@ -5,6 +5,7 @@
 // refused, so no document can lie outside the folder.
 //
 //===----------------------------------------------------------------------===//
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,6 +35,17 @@ fs::path FileOf(const std::wstring& name) {
   return fs::path(ProjectFolder()) / (platform::ToUtf8(name) + ".txt");
 }
 
+/// The process's file mode mask, read without changing it (umask() would
+/// clear it for a moment, under the feet of other threads).
+mode_t ProcessUmask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("Umask:", 0) == 0)
+      return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+  return 022;
+}
+
 /// Writes `text` to `path` through a temporary file that is flushed before
 /// it replaces the old one.
 bool ReplaceFile(const fs::path& path, const std::string& text) {
@@ -45,6 +57,9 @@ bool ReplaceFile(const fs::path& path, const std::string& text) {
           .string();
   int fd = mkstemp(name.data());
   if (fd < 0) return false;
+  // mkstemp makes the file private (0600); a data file gets the modes
+  // any new file of the user gets.
+  fchmod(fd, 0666 & ~ProcessUmask());
   fs::path tmp = name;
   FILE* f = fdopen(fd, "wb");
   if (!f) {
@@ -125,8 +140,13 @@ class ProjectDocument final : public IKProjectDoc {
     if (!name || !doc) return E_POINTER;
     *doc = nullptr;
     if (type != kProjectTextDataFile || !ValidName(name)) return E_FAIL;
+    // A new document never takes the place of one that exists: its name
+    // gets the first free "(n)".
     fs::path path = FileOf(name);
-    if (!ReplaceFile(path, "")) return E_FAIL;
+    std::error_code ec;
+    for (int n = 1; fs::exists(path, ec) && n <= 999; ++n)
+      path = FileOf(std::wstring(name) + L"(" + std::to_wstring(n) + L")");
+    if (fs::exists(path, ec) || !ReplaceFile(path, "")) return E_FAIL;
     return Open(path, doc);
   }
   HRESULT FindDataFile(const wchar_t* name, IUnknown** doc) override {

@@ -9,11 +9,13 @@
 #include <iterator>
 
 #include "blocks/files/CaptureWindow.h"
+#include "datafile/KOutputStream.h"
 #include "model/KPropertySet.h"
 #include "model/PropertyNames.h"
 #include "model/SignalMeasure.h"
 #include "registry/ZolAssert.h"
 #include "units/Units.h"
+#include "util/PathUtil.h"
 #include "util/StringUtil.h"
 #include "zol/IKSysSimulator.h"
 
@@ -35,6 +37,12 @@ constexpr double kNoPowerDb = -3070.0;
 constexpr size_t kMaxText = 1023;
 
 enum TimeType : int32_t { kTime, kSamples, kSymbols };
+
+// Warning codes (below 32): each kind is reported once per run on its own.
+enum WarningCode : int32_t {
+  kWarnProjectFolderDropped = 20,
+  kWarnAppending = 21,
+};
 
 // Multiplier codes of COLUNITS (the unit module's).
 constexpr int32_t kMultNone = zol::units::UMT_None;
@@ -99,12 +107,37 @@ void KFileSinkModelBase::OnStartSimulation() {
   if (stop < 0 || stop > 1) ThrowError("STOPSIM parameter invalid.");
   m_stopSimulation = stop == 1;
   m_lastFileName.clear();
+  if (m_writeOption == WRTOPT_ProjectTree) NoteProjectTreeTarget();
 
   if (!OpenWriter(m_fileName, m_exists, m_format, m_writeOption))
     ThrowWriterError("Could not prepare data file: ");
   m_rowsWritten = 0;
   m_finished = false;
   m_passesRun = false;
+}
+
+void KFileSinkModelBase::NoteProjectTreeTarget() {
+  const std::string name = KOutputStringStream::DataFileNameOf(m_fileName);
+  std::string text;
+  if (!zol::util::GetFolder(m_fileName).empty()) {
+    zol::util::FormatString(
+        text,
+        "FILEN '%s' names a folder, but the project tree has none: the "
+        "capture goes to its data file '%s'. WRTOPT 1 writes to disk under "
+        "the whole name.",
+        m_fileName.c_str(), name.c_str());
+    ReportWarning(text.c_str(), kWarnProjectFolderDropped);
+  }
+  if (m_exists == EXISTS_ProjectAppend &&
+      KOutputStringStream::DataFileExists(name)) {
+    zol::util::FormatString(
+        text,
+        "Appending to the project data file '%s', which holds earlier "
+        "captures (in the project tree EXISTS 1 is \"Append\"; 0 is "
+        "\"Replace\").",
+        name.c_str());
+    ReportWarning(text.c_str(), kWarnAppending);
+  }
 }
 
 bool KFileSinkModelBase::OpenWriter(const std::string& fileName, int32_t exists,

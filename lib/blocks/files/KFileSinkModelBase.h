@@ -171,6 +171,8 @@ class KFileSinkModelBase : public KSystemModelBasic {
   void SendColumnsToWriter();
   /// `prefix` followed by the writer's error text.
   [[noreturn]] void ThrowWriterError(const char* prefix);
+  /// Warns about what the project tree makes of FILEN and EXISTS.
+  void NoteProjectTreeTarget();
 
   std::vector<NodeEntry> m_nodes;
   std::vector<std::complex<double>> m_inputValues;

@@ -331,13 +331,31 @@ bool KMATLABModelBase::OnSimulationPass() {
         for (int32_t c = 0; c < cols; ++c, s += width) {
           const std::complex<double> v = entry->Read(r, c);
           s[0] = v.real();
-          if (width == 2) s[1] = v.imag();
+          if (width == 2) {
+            s[1] = v.imag();
+          } else if (const std::complex<double> got = entry->ReadReturned(r, c);
+                     got.imag() != 0.0) {
+            entry->Unlock();
+            RefuseComplexResult(*entry, r * cols + c, got);
+          }
         }
       entry->Unlock();
       node->Write(m_samples.data(), rows * cols);
     }
   } while (anyInputMatrix);
   return true;
+}
+
+void KMATLABModelBase::RefuseComplexResult(KMATLABMatrixEntry& entry,
+                                           int32_t element,
+                                           std::complex<double> value) {
+  // Dropping the imaginary part would change the data without a word.
+  const std::string name = zol::platform::ToUtf8(entry.Name());
+  ThrowError(
+      "MATLAB variable %s is complex (element %d is %.15g%+.15gi), but its "
+      "output connection is not: the imaginary part would be lost. Make the "
+      "connection complex, or take real() of the result in the command.",
+      name.c_str(), element + 1, value.real(), value.imag());
 }
 
 void KMATLABModelBase::OnCleanup() {

@@ -12,6 +12,7 @@
 //===----------------------------------------------------------------------===//
 #pragma once
 
+#include <complex>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -73,6 +74,11 @@ class KMATLABModelBase : public KSysSourceModel {
   int32_t NumAssignable() const;
   void SetSourceRates();
   void ChangeFolder();
+  /// Raises the error for a complex `value` at 0-based `element` of an
+  /// output whose connection is real or digital.
+  [[noreturn]] void RefuseComplexResult(KMATLABMatrixEntry& entry,
+                                        int32_t element,
+                                        std::complex<double> value);
   void PutAssignable(const std::vector<bool>& used);
   void CheckCount(const char* name, size_t count, size_t expected, bool orOne);
 

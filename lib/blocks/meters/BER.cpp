@@ -106,7 +106,8 @@ void BER::Prefetch() {
     int32_t k = std::min(m_delay, n);
     m_delay -= k;
     n -= k;
-    ReadValues(m_input, m_received, 0, k);
+    const double* skipped = nullptr;
+    m_input.View(skipped, k);
   } else if (m_delay < 0) {
     int32_t k = static_cast<int32_t>(
         std::min(-static_cast<int64_t>(m_delay), static_cast<int64_t>(r)));
@@ -121,7 +122,7 @@ void BER::Prefetch() {
   if (m < 1) return;
   if (m_sent.size() < static_cast<size_t>(m))
     m_sent.resize(static_cast<size_t>(m));
-  int32_t got = ReadValues(m_input, m_received, 0, m);
+  int32_t got = m_input.View(m_receivedData, m);
   if (got < 1 || !m_reference.Read(m_sent.data(), got)) return;
   m_ready = static_cast<size_t>(got);
 }
@@ -132,7 +133,7 @@ bool BER::OnSimulationPass() {
     return true;
   }
   Prefetch();
-  return CountBuffered(m_received.data(), m_sent.data(), m_next, m_ready);
+  return CountBuffered(m_receivedData, m_sent.data(), m_next, m_ready);
 }
 
 void BER::DiscardInput() {

@@ -24,7 +24,7 @@ class BER : public DigitalErrorCounterBase {
 
   bool CompareNext(bool ignoring, int32_t& errors, int32_t& count) override {
     if (m_next == m_ready) return false;
-    double a = m_received[m_next];
+    double a = m_receivedData[m_next];
     double b = m_sent[m_next];
     ++m_next;
     if (!ignoring) CompareSample(a, b, errors, count);
@@ -44,14 +44,15 @@ class BER : public DigitalErrorCounterBase {
   bool OnSimulationPass() override;
 
  private:
-  /// Applies DLY and reads every pair of received sample and reference
-  /// value available this pass into the pair buffers, each stream in one
-  /// transfer.
+  /// Applies DLY and takes every pair of received sample and reference
+  /// value available this pass, each stream in one transfer.
   void Prefetch();
 
   KInputFIFO<double> m_input{0, m_firstNode};
   KSysQueueSubscriber m_reference{"_QUE.DSRC"};
-  std::vector<double> m_received;
+  /// The received samples of this pass, read in place (real or digital:
+  /// one value each).
+  const double* m_receivedData = nullptr;
   std::vector<double> m_sent;
   size_t m_next = 0;
   size_t m_ready = 0;

@@ -104,6 +104,29 @@ inline int64_t SignErrorSum(const double* a, const double* b, size_t begin,
   return total;
 }
 
+/// Differing bits under `mask` of the rounded pairs (a[i], b[i]), begin <=
+/// i < end. Equal values, by far the most, have none: where the target has
+/// SSE2, four pairs at a time are tested for equality with one branch, and
+/// only a group holding an unequal pair (NaN included) takes the pair rule.
+inline int64_t BitErrorSum(const double* a, const double* b, uint32_t mask,
+                           size_t begin, size_t end) {
+  size_t i = begin;
+  int64_t total = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= end; i += 4) {
+    const __m128d low = _mm_cmpeq_pd(_mm_loadu_pd(a + i), _mm_loadu_pd(b + i));
+    const __m128d high =
+        _mm_cmpeq_pd(_mm_loadu_pd(a + i + 2), _mm_loadu_pd(b + i + 2));
+    if (_mm_movemask_pd(_mm_and_pd(low, high)) == 3) continue;
+    for (size_t k = i; k < i + 4; ++k)
+      total += PairErrors<CompareMode::kBits>(a[k], b[k], mask);
+  }
+#endif
+  for (; i < end; ++i)
+    total += PairErrors<CompareMode::kBits>(a[i], b[i], mask);
+  return total;
+}
+
 /// A run of buffered pairs (a[i], b[i]) compared under one mode, in the
 /// form ErrorTally::Run takes: Count() samples per pair, the errors of one
 /// pair and the sum over a range.
@@ -121,6 +144,8 @@ struct PairKernel {
   int64_t Sum(size_t begin, size_t end) const {
     if constexpr (kMode == CompareMode::kSign)
       return SignErrorSum(a, b, begin, end);
+    if constexpr (kMode == CompareMode::kBits)
+      return BitErrorSum(a, b, mask, begin, end);
     int64_t total = 0;
     for (size_t i = begin; i < end; ++i)
       total += PairErrors<kMode>(a[i], b[i], mask);

@@ -12,6 +12,7 @@
 //
 //===----------------------------------------------------------------------===//
 #include <cfloat>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,9 +48,17 @@ class PROPVIEW : public KSystemModelBasic {
   /// Merges the outputs, shows the set, passes it to the input.
   bool BackwardStep() override;
   // Each of set-up, start and sweep point starts a propagation of its own.
-  void OnSetupSimulation() override { ForgetListings(); }
+  void OnSetupSimulation() override {
+    ForgetListings();
+    for (int d = 0; d < 2; ++d) {
+      m_matched[d].clear();
+      m_unmatched[d].clear();
+      m_warnedUnmatched[d] = false;
+    }
+  }
   void OnStartSimulation() override { ForgetListings(); }
   void OnInitParameters() override {
+    WarnAboutUnmatchedFilters();
     ForgetListings();
     m_outputConnected = m_output.IsConnected();
   }
@@ -63,12 +72,19 @@ class PROPVIEW : public KSystemModelBasic {
   /// Prints `set` in direction `backward` when the viewer shows it.
   void Display(int32_t filterParam, bool backward, const KPropertySet& set);
   void ForgetListings() { m_lastListing[0] = m_lastListing[1] = ""; }
+  /// Warns, once per direction and run, of the filter names that matched
+  /// no property in any listing so far: most likely a misspelling.
+  void WarnAboutUnmatchedFilters();
 
   KInputFIFO<double> m_input{kInput, m_firstNode};
   KOutputFIFO<double> m_output{kOutput, m_firstNode};
   bool m_outputConnected = false;
   /// The last text printed this propagation, forward and backward.
   std::string m_lastListing[2];
+  /// The filter names shown so far that matched no property, and those
+  /// that did, by direction.
+  std::set<std::string> m_unmatched[2], m_matched[2];
+  bool m_warnedUnmatched[2] = {false, false};
   std::vector<double> m_chunk = std::vector<double>(2 * kChunkSamples);
 };
 
@@ -120,6 +136,8 @@ namespace zol::blocks {
 
 namespace {
 constexpr int32_t kYes = 0;
+// Warning codes, one per direction.
+constexpr int32_t kWarnUnmatchedForward = 1;
 
 /// One value of a numeric property as the viewer writes it.
 std::string ValueText(double v) {
@@ -130,9 +148,12 @@ std::string ValueText(double v) {
 
 /// What the viewer prints for `set`: the heading line, the filter line, one
 /// line per matching property (and per further value), a blank line.
+/// `matched` and `unmatched` collect the filter names that matched some
+/// property and those that matched none.
 std::string Listing(const std::string& filter, const char* direction,
                     const char* label, const char* blockName, int32_t pass,
-                    const KPropertySet& set) {
+                    const KPropertySet& set, std::set<std::string>& matched,
+                    std::set<std::string>& unmatched) {
   std::string text = zol::util::FormatString("%s: %s properties, %s, pass %d\n",
                                              blockName, direction, label, pass);
   text += "Filter = " + (filter.empty() ? std::string("[All]") : filter) + "\n";
@@ -147,8 +168,10 @@ std::string Listing(const std::string& filter, const char* direction,
   }
   const std::vector<std::string> names = set.Names();
   for (const std::string& token : tokens) {
+    bool any = false;
     for (const std::string& n : names) {
       if (n.compare(0, token.size(), token) != 0) continue;
+      any = true;
       std::string value;
       const char* str = nullptr;
       const double* values = nullptr;
@@ -161,6 +184,7 @@ std::string Listing(const std::string& filter, const char* direction,
       }
       text += "\t" + n + "\t" + value + "\n";
     }
+    if (!token.empty()) (any ? matched : unmatched).insert(token);
   }
   text += "\n";
   return text;
@@ -194,12 +218,31 @@ void PROPVIEW::Display(int32_t filterParam, bool backward,
   const bool startup = !(ModelFlags() & zol::model::flag::kStarted);
   if (GetParamInt(startup ? kStartup : kSweep, kYes) != kYes) return;
   const std::string name = GetBlockName(1);
-  std::string text = Listing(filter, backward ? "Backward" : "Forward",
-                             startup ? "Startup" : "Sweep Pass", name.c_str(),
-                             GetPassNumber(), set);
+  std::string text =
+      Listing(filter, backward ? "Backward" : "Forward",
+              startup ? "Startup" : "Sweep Pass", name.c_str(), GetPassNumber(),
+              set, m_matched[backward], m_unmatched[backward]);
   if (text == m_lastListing[backward]) return;
   PrintText(text.c_str());
   m_lastListing[backward] = std::move(text);
+}
+
+void PROPVIEW::WarnAboutUnmatchedFilters() {
+  static const char* const kFilterNames[2] = {"FWDPROP", "BKPROP"};
+  static const char* const kDirections[2] = {"forward", "backward"};
+  for (int d = 0; d < 2; ++d) {
+    if (m_warnedUnmatched[d]) continue;
+    std::string names;
+    for (const std::string& token : m_unmatched[d])
+      if (!m_matched[d].count(token))
+        names += (names.empty() ? "'" : ", '") + token + "'";
+    if (names.empty()) continue;
+    m_warnedUnmatched[d] = true;
+    const std::string text =
+        zol::util::FormatString("%s: no %s property name begins with %s.",
+                                kFilterNames[d], kDirections[d], names.c_str());
+    ReportWarning(text.c_str(), kWarnUnmatchedForward + d);
+  }
 }
 
 bool PROPVIEW::OnSimulationPass() {
