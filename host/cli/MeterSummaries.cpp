@@ -101,14 +101,14 @@ std::vector<report::ErrorRateSummary> MeterSummaries(
       for (const auto& [name, value] : set.sweep)
         if (name != s.sweptVariable) outer.emplace_back(name, value);
       std::string reason;
-      bool passLimit = false;
+      bool passLimit = false, cut = set.index == interruptedPoint;
       for (const auto& [name, values] : set.named) {
         if (name == kStopReasonName) reason = StopReasonPhrase(values);
         passLimit = passLimit || name == engine::kPassLimitName;
+        cut = cut || name == engine::kInterruptedName;
       }
       if (reason.empty() && passLimit) reason = kPassLimitReason;
-      if (reason.empty() && set.index == interruptedPoint)
-        reason = kInterruptedReason;
+      if (reason.empty() && cut) reason = kInterruptedReason;
       for (size_t i = set.row.size() / 3; i-- > 0;) {
         double v = set.row[3 * i], e = set.row[3 * i + 1],
                n = set.row[3 * i + 2];

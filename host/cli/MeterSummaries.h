@@ -25,8 +25,9 @@ inline constexpr const char kPassLimitReason[] = "pass limit";
 /// set's row holds (swept value, errors, samples) triples, one per trial
 /// block, the last complete one being the point's result; the seeds are
 /// those of the random sources upstream of the meter. A point at index
-/// `interruptedPoint` whose meter gave no stop reason gets
-/// kInterruptedReason, one the pass limit ended kPassLimitReason.
+/// `interruptedPoint`, or whose data set is marked kInterruptedName, gets
+/// kInterruptedReason when its meter gave no stop reason, one the pass
+/// limit ended kPassLimitReason.
 std::vector<report::ErrorRateSummary> MeterSummaries(
     const diagram::Diagram& d,
     const std::vector<engine::RegisterData>& registers,

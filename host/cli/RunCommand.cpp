@@ -61,16 +61,26 @@ void PrintProgress(const engine::Progress& p) {
 }
 
 /// "interrupted by SIGINT after 2 of 5 sweep points; point 3 kept as far
-/// as it ran, marked "interrupted"".
+/// as it ran, marked "interrupted"" (with workers: "points 3 and 5 are
+/// kept as far as they ran").
 std::string InterruptText(int signal, const engine::RunResult& r) {
   std::string text = std::string("interrupted by ") + SignalName(signal) +
                      " after " + std::to_string(r.finishedPoints) + " of " +
                      std::to_string(r.sweepPoints) + " sweep point" +
                      (r.sweepPoints == 1 ? "" : "s");
-  if (r.interruptedPoint >= 0)
-    text += "; point " + std::to_string(r.interruptedPoint + 1) +
-            " is kept as far as it ran, marked \"" + kInterruptedReason + "\"";
-  return text;
+  const std::vector<int>& cut = r.interruptedPoints;
+  if (cut.empty()) return text;
+  std::string which;
+  for (size_t i = 0; i < cut.size(); ++i)
+    which += (i == 0                ? ""
+              : i + 1 == cut.size() ? " and "
+                                    : ", ") +
+             std::to_string(cut[i] + 1);
+  return text +
+         (cut.size() == 1 ? "; point " + which + " is"
+                          : "; points " + which + " are") +
+         " kept as far as " + (cut.size() == 1 ? "it" : "they") +
+         " ran, marked \"" + kInterruptedReason + "\"";
 }
 
 /// "stopped by BER1 after 2 of 3 sweep points; point 3 was not run", for a

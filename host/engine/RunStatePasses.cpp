@@ -159,6 +159,7 @@ bool RunState::RunPasses() {
     if (InterruptRequested()) {
       // Only a point that would have gone on counts as interrupted.
       m_result.interruptedPoint = m_point;
+      m_result.interruptedPoints = {m_point};
       endRun = true;
       break;
     }

@@ -219,6 +219,9 @@ struct RunResult {
   int finishedPoints = 0;
   /// The point the interrupt ended (-1: none, or it came between points).
   int interruptedPoint = -1;
+  /// Every point the interrupt ended, in sweep order: at most one in one
+  /// process (interruptedPoint), one per busy worker with --jobs.
+  std::vector<int> interruptedPoints;
   /// The block that asked to end the run before its last sweep point (""
   /// when none did, or when the points ran in other processes).
   std::string stoppedBy;

@@ -191,7 +191,7 @@ void Decode(ByteReader& r, WorkerEnd& e) {
   e.pointsRun = DecodeInts(r);
   Decode(r, e.events);
   int64_t status = r.I64();
-  if (status < 0 || status > static_cast<int>(engine::RunStatus::DiagramError))
+  if (status < 0 || status > static_cast<int>(engine::RunStatus::Interrupted))
     throw CodecError("unknown run status");
   e.status = static_cast<engine::RunStatus>(status);
   e.error = r.Str();

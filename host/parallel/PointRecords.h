@@ -69,6 +69,9 @@ struct SweepRecords {
   /// in every worker.
   std::optional<std::vector<OutputEvent>> prologue;
   std::map<int, PointRecord> done;
+  /// Points an interrupt ended, as far as they ran (data sets marked
+  /// interrupted). Shards never store them: such a point is not finished.
+  std::map<int, PointRecord> interrupted;
   std::vector<WorkerEnd> ends;
 };
 

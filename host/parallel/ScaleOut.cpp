@@ -85,8 +85,11 @@ DistributedRun RunPool(const PoolPlan& plan, const diagram::Diagram& d,
   } else if (po.interrupted) {
     out.result.status = RunStatus::Interrupted;
     if (!a.missing.empty()) {
+      // Numbered from 1, as the line that says what was kept numbers them.
+      std::vector<int> ordinals;
+      for (int k : a.missing) ordinals.push_back(k + 1);
       engine::Message m{"", true,
-                        "sweep points not run: " + PointListText(a.missing)};
+                        "sweep points not run: " + PointListText(ordinals)};
       Replay({{true, "", m}}, o, out.result);
     }
   } else if (!a.missing.empty()) {

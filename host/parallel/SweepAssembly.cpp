@@ -18,6 +18,13 @@ const engine::RegisterData::DataSet* SetOf(
   return nullptr;
 }
 
+/// A point's record: finished or, when an interrupt ended it, as far as
+/// it ran.
+const PointRecord& RecordOf(const SweepRecords& records, int point) {
+  auto it = records.done.find(point);
+  return it != records.done.end() ? it->second : records.interrupted.at(point);
+}
+
 }  // namespace
 
 Assembly Assemble(const SweepRecords& records,
@@ -31,6 +38,9 @@ Assembly Assemble(const SweepRecords& records,
     if (auto it = records.done.find(k); it != records.done.end()) {
       a.included.push_back(k);
       if (!it->second.more) break;
+    } else if (records.interrupted.count(k)) {
+      a.included.push_back(k);
+      a.interrupted.push_back(k);
     } else if (auto e = endAt.find(k);
                e != endAt.end() && e->second->endedInPoint) {
       a.included.push_back(k);
@@ -55,7 +65,7 @@ Assembly Assemble(const SweepRecords& records,
   uint64_t passes = 0;
   for (int k : a.included) {
     if (partial && k == last) continue;
-    const PointRecord& p = records.done.at(k);
+    const PointRecord& p = RecordOf(records, k);
     a.events.insert(a.events.end(), p.events.begin(), p.events.end());
     passes += p.passes;
   }
@@ -79,8 +89,11 @@ Assembly Assemble(const SweepRecords& records,
     a.run.connections = records.ends.front().connections;
   }
   result.passes = passes;
-  result.finishedPoints =
-      static_cast<int>(a.included.size()) - (partial ? 1 : 0);
+  result.finishedPoints = static_cast<int>(a.included.size()) -
+                          (partial ? 1 : 0) -
+                          static_cast<int>(a.interrupted.size());
+  result.interruptedPoints = a.interrupted;
+  if (!a.interrupted.empty()) result.interruptedPoint = a.interrupted.front();
   // Files the blocks wrote: the workers' lists, by the first point each ran.
   std::vector<const WorkerEnd*> byPoint;
   for (const auto& e : records.ends) byPoint.push_back(&e);
@@ -112,15 +125,15 @@ Assembly Assemble(const SweepRecords& records,
   if (tail)
     for (const auto& r : tail->registers) addHeader(r);
   for (int k : a.included)
-    if (auto it = records.done.find(k); it != records.done.end())
-      for (const auto& r : it->second.registers) addHeader(r);
+    if (!(partial && k == last))
+      for (const auto& r : RecordOf(records, k).registers) addHeader(r);
   for (auto& reg : regs)
     for (int k : a.included) {
       const engine::RegisterData::DataSet* s = nullptr;
       if (tail && k == last)
         s = SetOf(tail->registers, reg.id, k);
       else
-        s = SetOf(records.done.at(k).registers, reg.id, k);
+        s = SetOf(RecordOf(records, k).registers, reg.id, k);
       if (s) reg.sets.push_back(*s);
     }
 

@@ -5,7 +5,8 @@
 // text and messages in order, the registers with one data set per point,
 // the connection lists and the outcome of the run. The run ends where one
 // process would have ended it: after a point that ends the run, in a point
-// that failed, or after the last selected point.
+// that failed, or after the last selected point. Points an interrupt ended
+// (one per worker) are kept in their place, as far as they ran.
 //
 //===----------------------------------------------------------------------===//
 #pragma once
@@ -22,6 +23,8 @@ struct Assembly {
   std::vector<OutputEvent> events;
   engine::DistributedRun run;
   std::vector<int> included;  // points whose results it holds, in order
+  /// Those of `included` an interrupt ended (one per worker at most).
+  std::vector<int> interrupted;
   /// Selected points up to the end of the run that no record holds.
   std::vector<int> missing;
   /// Set when a worker holds data for a point it did not run: a block

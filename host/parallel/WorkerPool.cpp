@@ -23,12 +23,25 @@ namespace zol::parallel {
 namespace {
 
 /// Frames a worker sends: kind, payload length, payload.
-enum class Frame : uint64_t { Prologue = 1, Begin, Progress, Done, End };
+enum class Frame : uint64_t {
+  Prologue = 1,
+  Begin,
+  Progress,
+  Done,
+  End,
+  Interrupted  // a point an interrupt ended, after Cleanup
+};
+
+/// Sent to the workers with the interrupt, to break what they wait for.
+constexpr int kWakeSignal = SIGUSR1;
 
 /// Shared by the parent and every worker (an anonymous shared mapping).
 struct SharedCounters {
   std::atomic<int> nextClaim{0};    // index into the selected points
   std::atomic<int> limit{INT_MAX};  // no point after it begins
+  /// Set by the parent on Ctrl-C: each worker ends its point after the
+  /// pass in progress, as one process would.
+  std::atomic<int> interrupt{0};
 };
 static_assert(std::atomic<int>::is_always_lock_free);
 
@@ -80,29 +93,51 @@ std::string Changed(const ForeignSets& before, const ForeignSets& after,
 [[noreturn]] void WorkerMain(int fd, const diagram::Diagram& d,
                              const engine::RunOptions& parent,
                              SharedCounters* shared,
-                             const PointSelection& selection) {
-  // The parent decides what an interrupt stops, and stops workers itself.
+                             const PointSelection& selection, pid_t parentPid) {
+  // The parent decides what an interrupt stops and tells the workers
+  // through `shared`; a signal to the whole process group (Ctrl-C on a
+  // terminal, a batch system's SIGTERM) reaches the parent too. A worker
+  // never outlives the parent.
   std::signal(SIGINT, SIG_IGN);
   std::signal(SIGHUP, SIG_IGN);
-  std::signal(SIGTERM, SIG_DFL);
+  std::signal(SIGTERM, SIG_IGN);
   std::signal(SIGPIPE, SIG_DFL);
   prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parentPid) _exit(3);  // it died before prctl
+  // kWakeSignal breaks a blocking wait (an Octave command), as Ctrl-C does
+  // in one process; the parent blocked it around fork.
+  struct sigaction wake {};
+  wake.sa_handler = [](int) {};
+  sigemptyset(&wake.sa_mask);
+  wake.sa_flags = SA_RESTART;
+  sigaction(kWakeSignal, &wake, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, kWakeSignal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
   std::vector<OutputEvent> events;
   std::vector<int> chosen, run;
   bool prologueSent = false;
-  int claimed = -1, lastBegun = -1, lastDone = -1;
+  int claimed = -1, lastBegun = -1, lastDone = -1, lastInterrupted = -1;
   ForeignSets foreign;
   std::string problem;
+  // The engine reports progress after every point's last pass and never in
+  // Cleanup: the events before the last report are the point's own.
+  size_t pointEvents = 0;
+  uint64_t progressPasses = 0, progressSamples = 0, donePasses = 0;
 
   engine::RunOptions o = parent;
   o.distribute = nullptr;
-  o.interrupt = nullptr;
+  o.interrupt = &shared->interrupt;
   PointRecord pending;
   o.onText = [&](const std::string& t) { events.push_back({false, t, {}}); };
   o.onMessage = [&](const engine::Message& m) {
     events.push_back({true, "", m});
   };
   o.onProgress = [&](const engine::Progress& p) {
+    pointEvents = events.size();
+    progressPasses = p.passes;
+    progressSamples = p.samples;
     ByteWriter w;
     w.U64(p.samples);
     w.U64(p.passes);
@@ -145,12 +180,31 @@ std::string Changed(const ForeignSets& before, const ForeignSets& after,
     pending.samples = p.samples;
     pending.events = std::move(events);
     events.clear();
+    donePasses += p.passes;
     lastDone = p.point;
     ForeignSets now = Foreign(*p.registers, run);
     if (problem.empty()) problem = Changed(foreign, now, p.point);
     foreign = std::move(now);
   };
   o.onPointDone = [&](const engine::PointRecord& p) {
+    if (p.interrupted) {
+      // The point as far as it ran; what Cleanup printed goes with End.
+      PointRecord cut;
+      cut.point = p.point;
+      cut.more = false;
+      cut.passes = progressPasses - donePasses;
+      cut.samples = progressSamples;
+      const auto split = events.begin() + static_cast<long>(pointEvents);
+      cut.events.assign(events.begin(), split);
+      events.erase(events.begin(), split);
+      cut.registers = p.registers;
+      cut.connections = p.connections;
+      ByteWriter w;
+      Encode(w, cut);
+      Send(fd, Frame::Interrupted, w);
+      lastInterrupted = p.point;
+      return;
+    }
     pending.registers = p.registers;
     pending.connections = p.connections;
     ByteWriter w;
@@ -162,7 +216,8 @@ std::string Changed(const ForeignSets& before, const ForeignSets& after,
   engine::RunResult result = sim.Run();
   WorkerEnd e;
   e.lastPoint = lastBegun;
-  e.endedInPoint = lastBegun >= 0 && lastBegun != lastDone;
+  e.endedInPoint =
+      lastBegun >= 0 && lastBegun != lastDone && lastBegun != lastInterrupted;
   e.pointsRun = run;
   e.events = std::move(events);
   e.status = result.status;
@@ -239,6 +294,7 @@ PoolOutcome WorkerPool::Run(
     throw std::runtime_error(std::string("cannot share memory with workers: ") +
                              std::strerror(errno));
   auto* shared = new (mem) SharedCounters;
+  const pid_t self = getpid();
 
   auto interrupted = [&] {
     return m_options.interrupt && m_options.interrupt->load() != 0;
@@ -253,7 +309,12 @@ PoolOutcome WorkerPool::Run(
                                std::strerror(errno));
     std::fflush(stdout);
     std::fflush(stderr);
+    sigset_t wake, before;
+    sigemptyset(&wake);
+    sigaddset(&wake, kWakeSignal);
+    sigprocmask(SIG_BLOCK, &wake, &before);
     pid_t pid = fork();
+    if (pid != 0) sigprocmask(SIG_SETMASK, &before, nullptr);
     if (pid < 0) {
       close(fds[0]);
       close(fds[1]);
@@ -264,7 +325,7 @@ PoolOutcome WorkerPool::Run(
       close(fds[0]);
       for (const Worker& w : workers)
         if (w.fd >= 0) close(w.fd);
-      WorkerMain(fds[1], m_diagram, m_options, shared, m_selection);
+      WorkerMain(fds[1], m_diagram, m_options, shared, m_selection, self);
     }
     close(fds[1]);
     fcntl(fds[0], F_SETFL, O_NONBLOCK);
@@ -335,6 +396,15 @@ PoolOutcome WorkerPool::Run(
         showReady();
         break;
       }
+      case Frame::Interrupted: {
+        PointRecord p;
+        Decode(r, p);
+        w.current = -1;
+        w.pointSamples = 0;
+        int k = p.point;
+        rec.interrupted[k] = std::move(p);
+        break;
+      }
       case Frame::End: {
         WorkerEnd e;
         Decode(r, e);
@@ -377,13 +447,13 @@ PoolOutcome WorkerPool::Run(
     start();
     for (;;) {
       if (interrupted() && !out.interrupted) {
+        // No new point starts; each worker ends its point after the pass
+        // in progress, runs Cleanup and reports the point as interrupted.
         out.interrupted = true;
         shared->limit.store(-1);
+        shared->interrupt.store(m_options.interrupt->load());
         for (Worker& w : workers)
-          if (w.fd >= 0 && !w.ended) {
-            kill(w.pid, SIGKILL);
-            w.stopped = true;
-          }
+          if (w.fd >= 0 && !w.ended) kill(w.pid, kWakeSignal);
       }
       std::vector<pollfd> fds;
       std::vector<Worker*> owners;

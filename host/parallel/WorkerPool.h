@@ -10,8 +10,10 @@
 //
 // The pool stops handing out points after a point that ends the run or
 // fails (workers already past it are stopped), after a worker died, and
-// when RunOptions::interrupt is set (Ctrl-C), which also stops every
-// worker at once. Finished points are kept in every case.
+// when RunOptions::interrupt is set (Ctrl-C). On an interrupt each worker
+// ends the point it runs after the pass in progress, runs Cleanup and
+// reports that point as interrupted, as one process would. Finished points
+// are kept in every case. Workers die with the parent.
 //
 //===----------------------------------------------------------------------===//
 #pragma once

@@ -11,7 +11,10 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "parallel/ZolsimProcess.h"
@@ -21,6 +24,40 @@ namespace {
 namespace fs = std::filesystem;
 using zol::testing::Outcome;
 using zol::testing::ZolsimProcess;
+
+/// Waits until `done` holds, for at most a minute however loaded the
+/// machine is; whether it held.
+bool WaitUntil(const std::function<bool()>& done) {
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > bound) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+/// The processor time `pid` has used, in clock ticks (-1 once it is gone).
+long CpuTicks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  if (!std::getline(in, stat)) return -1;
+  // Fields after the command name, which is in parentheses: state is
+  // the first, user and system time the 12th and 13th.
+  std::istringstream rest(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  for (int i = 0; i < 11; ++i) rest >> field;
+  long user = 0, system = 0;
+  rest >> user >> system;
+  return rest ? user + system : -1;
+}
+
+/// Whether `pid` has ended (a zombie not yet reaped by init counts).
+bool Gone(pid_t pid) {
+  if (::kill(pid, 0) != 0) return true;
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  return !std::getline(in, stat) || stat.substr(stat.rfind(')') + 2, 1) == "Z";
+}
 
 class Workers : public ::testing::Test {
  protected:
@@ -42,9 +79,45 @@ class Workers : public ::testing::Test {
             "--jobs", "2", "--out", (m_dir / "out").string()},
         m_dir);
     // Both workers are there once the first has set the run up.
-    for (int i = 0; i < 500 && p->Children().size() < 2; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    WaitUntil([&] { return p->Children().size() >= 2; });
     return p;
+  }
+
+  /// Waits until a worker that has just started (or just told of the
+  /// sweep) is well inside a point: a point takes some 200 ms of processor
+  /// time, setting the run up a few, so 30 ms more than now is enough.
+  static bool WaitInsideAPoint(pid_t worker) {
+    const long before = CpuTicks(worker);
+    const long ticks = std::max(1L, ::sysconf(_SC_CLK_TCK) * 30 / 1000);
+    return WaitUntil([&] { return CpuTicks(worker) >= before + ticks; });
+  }
+
+  /// The values of the column `name` of a CSV file of the results (no
+  /// quoted commas in these files).
+  std::vector<std::string> Column(const std::string& file,
+                                  const std::string& name) {
+    std::ifstream in(m_dir / "out" / file);
+    std::vector<std::string> out;
+    long at = -1;
+    for (std::string line; std::getline(in, line);) {
+      std::vector<std::string> cells;
+      std::stringstream row(line);
+      for (std::string c; std::getline(row, c, ',');) cells.push_back(c);
+      if (!line.empty() && line.back() == ',') cells.emplace_back();
+      if (at < 0) {
+        at = std::find(cells.begin(), cells.end(), name) - cells.begin();
+        EXPECT_LT(at, static_cast<long>(cells.size())) << file << ": " << name;
+      } else if (at < static_cast<long>(cells.size())) {
+        out.push_back(cells[static_cast<size_t>(at)]);
+      }
+    }
+    return out;
+  }
+
+  /// Whether zolsim has written `text` to stderr yet.
+  bool Said(const std::string& text) {
+    return zol::testing::Slurp(m_dir / "stderr.txt").find(text) !=
+           std::string::npos;
   }
 
   /// Data rows of the meter's summary table (0 when it was not written).
@@ -62,7 +135,7 @@ TEST_F(Workers, ADeadWorkerIsAnErrorNamingItsPoint) {
   auto p = StartSlowSweep();
   std::vector<pid_t> workers = p->Children();
   ASSERT_EQ(workers.size(), 2u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(WaitInsideAPoint(workers[0]));
   ::kill(workers[0], SIGKILL);
   Outcome o = p->Wait();
   EXPECT_EQ(o.status, 1);
@@ -75,28 +148,89 @@ TEST_F(Workers, ADeadWorkerIsAnErrorNamingItsPoint) {
   EXPECT_NE(o.err.find("sweep points not run: "), std::string::npos) << o.err;
 }
 
-TEST_F(Workers, CtrlCStopsEveryWorkerAndKeepsFinishedPoints) {
+TEST_F(Workers, CtrlCKeepsFinishedPointsAndEachWorkersInterruptedPoint) {
   auto p = StartSlowSweep();
   std::vector<pid_t> workers = p->Children();
   ASSERT_EQ(workers.size(), 2u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  // One worker held inside its point keeps the run from ending however
+  // the two are scheduled. Some point is finished once the table, which
+  // shows the points in order, has a row, or once the other worker ended
+  // (it ends when no point is left to take, so with the held point 0).
+  // Let go once the interrupt is under way, the held worker ends its point
+  // after the pass in progress.
+  ASSERT_TRUE(WaitInsideAPoint(workers[1]));
+  ::kill(workers[1], SIGSTOP);
+  ASSERT_TRUE(
+      WaitUntil([&] { return SummaryRows() > 0 || p->Children().size() < 2; }));
   ::kill(p->Pid(), SIGINT);
+  ASSERT_TRUE(
+      WaitUntil([&] { return Said("zolsim: interrupted: finishing"); }));
+  ::kill(workers[1], SIGCONT);
   Outcome o = p->Wait();
   EXPECT_EQ(o.status, 128 + SIGINT);
   std::smatch m;
   ASSERT_TRUE(std::regex_search(
       o.err, m,
-      std::regex("interrupted by SIGINT after ([0-9]) of 8 sweep points")))
-      << o.err;
-  EXPECT_NE(o.err.find("zolsim: warning: sweep points not run: "),
-            std::string::npos)
+      std::regex("interrupted by SIGINT after ([0-9]) of 8 sweep points; "
+                 "(point ([1-8]) is|points ([1-8]) and ([1-8]) are) kept as "
+                 "far as (it|they) ran, marked \"interrupted\"")))
       << o.err;
   const int finished = std::stoi(m[1]);
+  std::set<int> cut;  // numbered from 1, as the message numbers them
+  for (int g : {3, 4, 5})
+    if (m[g].matched) cut.insert(std::stoi(m[g]));
   EXPECT_GT(finished, 0);
-  EXPECT_LT(finished, 8);
-  EXPECT_EQ(SummaryRows(), finished);
+  EXPECT_LT(finished + static_cast<int>(cut.size()), 8 + 1);
+  if (finished + cut.size() < 8)
+    EXPECT_NE(o.err.find("zolsim: warning: sweep points not run: "),
+              std::string::npos)
+        << o.err;
+
+  // Summary: finished and interrupted rows in sweep order, the interrupted
+  // ones marked; the register marks the same points' data sets.
+  std::vector<std::string> reasons = Column("BER1.csv", "stop_reason");
+  EXPECT_EQ(reasons.size(), finished + cut.size()) << o.err;
+  EXPECT_EQ(std::count(reasons.begin(), reasons.end(), "interrupted"),
+            static_cast<long>(cut.size()));
+  std::vector<std::string> sets = Column("BER1.register.csv", "set"),
+                           marks = Column("BER1.register.csv", "_INTERRUPTED");
+  ASSERT_EQ(sets.size(), finished + cut.size());
+  ASSERT_EQ(marks.size(), sets.size());
+  for (size_t i = 0; i < sets.size(); ++i) {
+    EXPECT_EQ(marks[i] == "1", cut.count(std::stoi(sets[i]) + 1) == 1)
+        << "set " << sets[i];
+    if (i > 0) EXPECT_LT(std::stoi(sets[i - 1]), std::stoi(sets[i]));
+  }
+  for (pid_t w : workers) EXPECT_TRUE(Gone(w)) << "worker " << w;
+}
+
+TEST_F(Workers, ASecondCtrlCEndsAtOnceAndTakesTheWorkers) {
+  auto p = StartSlowSweep();
+  std::vector<pid_t> workers = p->Children();
+  ASSERT_EQ(workers.size(), 2u);
+  // Stopped workers cannot finish their points: only the second signal
+  // ends the run, and it must take the workers with it.
+  ASSERT_TRUE(WaitInsideAPoint(workers[1]));
+  ::kill(workers[1], SIGSTOP);
+  ASSERT_TRUE(
+      WaitUntil([&] { return SummaryRows() > 0 || p->Children().size() < 2; }));
+  ::kill(workers[0], SIGSTOP);
+  ::kill(p->Pid(), SIGINT);
+  ASSERT_TRUE(
+      WaitUntil([&] { return Said("zolsim: interrupted: finishing"); }));
+  ::kill(p->Pid(), SIGINT);
+  Outcome o = p->Wait();
+  EXPECT_EQ(o.status, 128 + SIGINT);
+  EXPECT_EQ(o.err.find("interrupted by SIGINT after"), std::string::npos)
+      << o.err;
   for (pid_t w : workers)
-    EXPECT_NE(::kill(w, 0), 0) << "worker " << w << " still runs";
+    EXPECT_TRUE(WaitUntil([&] { return Gone(w); })) << "worker " << w;
+  // Every file is whole (as written after the last point shown); no
+  // temporary is left.
+  for (const auto& e : fs::directory_iterator(m_dir / "out"))
+    EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+  EXPECT_EQ(Column("BER1.csv", "stop_reason").size(),
+            static_cast<size_t>(SummaryRows()));
 }
 
 }  // namespace

@@ -5,9 +5,10 @@
 // Checks every file in OUT against REF, the folder of a clean run of the
 // same diagram: a summary table (<ID>.csv), its JSON (<ID>.json) and a
 // register (<ID>.register.csv) must be complete, parse, and hold points
-// of REF, each equal to REF's, in REF's order; the last of them may be
-// the point an interrupt ended (stop reason "interrupted" at the swept
-// value REF has there; in a register the named value _INTERRUPTED 1). A plot
+// of REF, each equal to REF's, in REF's order; any of them may be a point
+// an interrupt ended (stop reason "interrupted" at the swept value REF has
+// there; in a register the named value _INTERRUPTED 1): one process has
+// one, the last, worker processes one per worker. A plot
 // (<ID>.svg) must be a whole SVG document. A temporary of a run that was killed
 // (".<name>.tmp-<pid>-XXXXXX") is allowed only when its process ID is one of
 // those given with --dead; any other file fails. Prints "<files> files,
@@ -103,8 +104,7 @@ void CheckSummaryCsv(const fs::path& out, const fs::path& ref) {
     if (at == r.size())
       throw Fault{out.string() + ": row " + std::to_string(i) +
                   " is no point of REF, or out of order"};
-    const bool cut =
-        i + 1 == o.size() && stop < o[i].size() && o[i][stop] == "interrupted";
+    const bool cut = stop < o[i].size() && o[i][stop] == "interrupted";
     if (o[i] != r[at] && !cut)
       throw Fault{out.string() + ": row " + std::to_string(i) + " differs"};
     ++at;
@@ -134,8 +134,7 @@ void CheckJson(const fs::path& out, const fs::path& ref) {
     if (at == rp.size())
       throw Fault{out.string() + ": point " + std::to_string(i) +
                   " is no point of REF, or out of order"};
-    const bool cut =
-        i + 1 == op.size() && op[i]["stop_reason"] == "interrupted";
+    const bool cut = op[i]["stop_reason"] == "interrupted";
     if (op[i] != rp[at] && !cut)
       throw Fault{out.string() + ": point " + std::to_string(i) + " differs"};
     ++at;
@@ -153,8 +152,8 @@ void CheckSvg(const fs::path& out) {
 }
 
 /// A register: every data set REF has too, each value under each column
-/// name equal (a column a file lacks reads empty); the last set may be the
-/// one an interrupt cut short instead (_INTERRUPTED 1).
+/// name equal (a column a file lacks reads empty), except in the sets an
+/// interrupt cut short (_INTERRUPTED 1).
 void CheckRegister(const fs::path& out, const fs::path& ref) {
   const std::vector<Row> o = ParseCsv(out), r = ParseCsv(ref);
   auto table = [](const std::vector<Row>& rows) {
@@ -170,11 +169,7 @@ void CheckRegister(const fs::path& out, const fs::path& ref) {
   for (size_t i = 1; i < o.size(); ++i) {
     const std::string& set = o[i][0];
     if (!rt.count(set)) throw Fault{out.string() + ": set " + set + " extra"};
-    if (ot[set]["_INTERRUPTED"] == "1") {
-      if (i + 1 != o.size())
-        throw Fault{out.string() + ": interrupted set " + set + " not last"};
-      continue;
-    }
+    if (ot[set]["_INTERRUPTED"] == "1") continue;
     for (const std::string& c : columns)
       if (ot[set][c] != rt[set][c])
         throw Fault{out.string() + ": set " + set + " column " + c +

@@ -91,6 +91,15 @@ for ((trial = 1; trial <= trials; ++trial)); do
         "$(tail -3 "$work/text")" ;;
     esac
   fi
+  if [[ ($how == INT || $how == TERM) && $handled == 1 ]]; then
+    # Handled: every point it says it finished is in the table (with
+    # workers, beside the points each worker was in, marked).
+    finished=$(sed -n 's/.*interrupted by SIG[A-Z]* after \([0-9]*\) of.*/\1/p' "$work/err")
+    kept=0
+    [[ -f $out/BER1.csv ]] && kept=$(($(wc -l <"$out/BER1.csv") - 1))
+    ((kept >= finished)) ||
+      fail "trial $trial ($how): $finished points finished, only $kept kept"
+  fi
   if [[ $how == KILL && $fresh == 1 ]]; then
     counted=$(grep -c $'^[0-9][^\t]*\t' "$work/text")
     kept=0
