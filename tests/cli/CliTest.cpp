@@ -1,5 +1,6 @@
 //===- CliTest.cpp - zolsim commands as a user runs them ------------------===//
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -82,7 +83,8 @@ TEST(CliCatalogue, BlocksNotWrittenYetAreMarkedAndRefused) {
             std::string::npos)
       << r.out;
 
-  std::string path = ::testing::TempDir() + "pending-" + name + ".yaml";
+  std::string path = ::testing::TempDir() + "pending-" +
+                     std::to_string(::getpid()) + "-" + name + ".yaml";
   std::ofstream(path) << "blocks:\n  - {id: X, type: " << name << "}\n";
   r = RunZolsim("check " + path);
   std::remove(path.c_str());

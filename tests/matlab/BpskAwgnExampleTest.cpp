@@ -8,6 +8,7 @@
 //
 //===----------------------------------------------------------------------===//
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -48,7 +49,8 @@ std::vector<Point> ReadSummary(const fs::path& csv) {
 
 /// Runs the example with `sets` (--set arguments); the summary's points.
 std::vector<Point> RunExample(const std::string& sets, const std::string& tag) {
-  const fs::path out = fs::path(testing::TempDir()) / ("bpsk-" + tag);
+  const fs::path out = fs::path(testing::TempDir()) /
+                       ("bpsk-" + tag + "-" + std::to_string(::getpid()));
   fs::remove_all(out);
   const std::string command = std::string(ZOL_BIN_DIR) + "/zolsim run " +
                               ZOL_SOURCE_DIR + "/examples/bpsk-awgn.yaml " +

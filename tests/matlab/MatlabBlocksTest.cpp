@@ -6,6 +6,7 @@
 //===----------------------------------------------------------------------===//
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -206,7 +207,8 @@ TEST_F(MatlabBlocks, ARunawayCommandIsStoppedAndReported) {
 TEST_F(MatlabBlocks, AKilledOctaveIsReportedWithinASecond) {
   // The command has a shell kill its own Octave a second later, noting
   // the time (s since the epoch) of the kill, and waits.
-  const std::string killedAt = testing::TempDir() + "zoltest-killed-at";
+  const std::string killedAt =
+      testing::TempDir() + "zoltest-killed-at-" + std::to_string(::getpid());
   std::remove(killedAt.c_str());
   RunResult r = RunThrough(
       {{"RUNCMD",

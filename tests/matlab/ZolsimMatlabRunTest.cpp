@@ -36,7 +36,8 @@ bool EndsSoon(pid_t pid) {
 }
 
 TEST(ZolsimInterrupt, CtrlCDuringACommandStopsOctaveAndTheRun) {
-  const fs::path dir = fs::path(testing::TempDir()) / "zolsim-interrupt";
+  const fs::path dir = fs::path(testing::TempDir()) /
+                       ("zolsim-interrupt-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   const fs::path pidFile = dir / "octave.pid";
@@ -67,9 +68,12 @@ TEST(ZolsimInterrupt, CtrlCDuringACommandStopsOctaveAndTheRun) {
     _exit(127);
   }
   ASSERT_GT(child, 0);
+  // Octave may take long to start on a loaded machine; the host gives it
+  // a minute.
   pid_t octave = -1;
-  for (int i = 0; i < 300 && octave <= 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const auto bound = Clock::now() + std::chrono::seconds(70);
+  while (octave <= 0 && Clock::now() < bound) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::ifstream in(pidFile);
     in >> octave;
   }
@@ -86,7 +90,8 @@ TEST(ZolsimInterrupt, CtrlCDuringACommandStopsOctaveAndTheRun) {
 }
 
 TEST(ZolsimMatlabRun, OctavesOutputReachesTheTextWindow) {
-  const fs::path dir = fs::path(testing::TempDir()) / "zolsim-output";
+  const fs::path dir = fs::path(testing::TempDir()) /
+                       ("zolsim-output-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   std::ofstream(dir / "talk.yaml")
