@@ -8,7 +8,9 @@
 //                        Execute, GetFullMatrix through the automation server
 //   BM_MatlabBlockPass   whole passes of RND_D -> MATLAB (RUNCMD out=in;) ->
 //                        BER through the engine, 1000 symbols each
-// The blocks' goal is at most twice Octave's own cost.
+// The blocks' goal is at most twice Octave's own cost. Besides the wall
+// time each reports octave_cpu_us, the CPU time of the Octave children per
+// iteration, which a loaded machine disturbs less.
 //
 //===----------------------------------------------------------------------===//
 #include <benchmark/benchmark.h>
@@ -19,8 +21,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -52,6 +56,40 @@ void ReadAll(int fd, void* data, size_t n) {
   }
 }
 
+/// User and system CPU seconds of this process's live children.
+double ChildCpuSeconds() {
+  double ticks = 0;
+  std::error_code ec;
+  for (const auto& task :
+       std::filesystem::directory_iterator("/proc/self/task", ec)) {
+    std::ifstream children(task.path() / "children");
+    for (pid_t pid; children >> pid;) {
+      std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+      std::string line;
+      std::getline(stat, line);
+      // Fields after the parenthesised name; utime and stime are the 12th
+      // and 13th of them.
+      std::istringstream rest(line.substr(line.rfind(')') + 2));
+      std::string field;
+      for (int i = 0; i < 11; ++i) rest >> field;
+      double utime = 0, stime = 0;
+      rest >> utime >> stime;
+      ticks += utime + stime;
+    }
+  }
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+/// Runs `body` for each iteration and reports the children's CPU time.
+template <typename Body>
+void Timed(benchmark::State& state, Body body) {
+  const double before = ChildCpuSeconds();
+  for (auto _ : state) body();
+  state.counters["octave_cpu_us"] =
+      (ChildCpuSeconds() - before) * 1e6 /
+      static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+}
+
 void BM_OctaveAlone(benchmark::State& state) {
   const char* script =
       "fin = fopen('/dev/fd/3', 'r'); fout = fopen('/dev/fd/4', 'w');"
@@ -75,10 +113,10 @@ void BM_OctaveAlone(benchmark::State& state) {
   double ready;
   ReadAll(reply[0], &ready, sizeof ready);
   std::vector<double> data(kSamples, 0.5), back(kSamples);
-  for (auto _ : state) {
+  Timed(state, [&] {
     WriteAll(request[1], data.data(), kSamples * sizeof(double));
     ReadAll(reply[0], back.data(), kSamples * sizeof(double));
-  }
+  });
   close(request[1]);
   close(reply[0]);
   waitpid(pid, nullptr, 0);
@@ -97,8 +135,9 @@ void BM_ExecuterPass(benchmark::State& state) {
   executer.AddOutput(L"out", L"", 1);
   in->Lock();
   for (int i = 0; i < kSamples; ++i) in->Write(0, i, 0.5);
-  for (auto _ : state)
+  Timed(state, [&] {
     if (!executer.Execute(error)) state.SkipWithError(error.c_str());
+  });
   state.SetItemsProcessed(state.iterations() * kSamples);
 }
 BENCHMARK(BM_ExecuterPass)->Unit(benchmark::kMicrosecond);

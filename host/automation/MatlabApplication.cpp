@@ -132,6 +132,14 @@ int WorkspaceCode(const std::string& workspace) {
   return -1;
 }
 
+// Held puts beyond this go out at once, so that a large put to an Octave
+// that has gone fails at the put.
+constexpr size_t kHoldBytes = 1 << 16;
+
+void Append(std::string& out, const void* data, size_t bytes) {
+  out.append(static_cast<const char*>(data), bytes);
+}
+
 SAFEARRAY* NewMatrix(ULONG rows, ULONG cols) {
   SAFEARRAYBOUND b[2] = {{rows, 1}, {cols, 1}};
   return SafeArrayCreate(VT_R8, 2, b);
@@ -225,6 +233,8 @@ HRESULT MatlabApplication::Invoke(DISPID id, REFIID, LCID, WORD flags,
       return params->cArgs ? DISP_E_BADPARAMCOUNT : S_OK;
     case kQuit:
       if (params->cArgs) return DISP_E_BADPARAMCOUNT;
+      m_heldPuts.clear();
+      m_heldBytes = 0;
       m_octave.Stop();
       return S_OK;
     default:
@@ -239,6 +249,62 @@ bool MatlabApplication::SendRequest(double op, const std::string& text,
       op, static_cast<double>(text.size()), global, rows, cols, complex, 0, 0};
   return m_octave.Write(header, sizeof header) &&
          m_octave.Write(text.data(), text.size());
+}
+
+bool MatlabApplication::SendHeldPuts() {
+  bool ok = true;
+  for (const HeldPut& p : m_heldPuts) {
+    const size_t bytes = p.re.size() * sizeof(double);
+    ok = ok && SendRequest(2, p.name, p.workspace, p.rows, p.cols, p.complex) &&
+         m_octave.Write(p.re.data(), bytes) &&
+         (!p.complex || m_octave.Write(p.im.data(), bytes));
+  }
+  m_heldPuts.clear();
+  m_heldBytes = 0;
+  return ok;
+}
+
+bool MatlabApplication::SendPass(const std::string& command,
+                                 const std::string& names, size_t count) {
+  std::string shapes, text;
+  for (const HeldPut& p : m_heldPuts) {
+    const double shape[5] = {static_cast<double>(p.name.size()),
+                             static_cast<double>(p.rows),
+                             static_cast<double>(p.cols), p.complex ? 1.0 : 0.0,
+                             static_cast<double>(p.workspace)};
+    Append(shapes, shape, sizeof shape);
+    text += p.name;
+  }
+  text += command;
+  text += names;
+  const double header[8] = {5,
+                            static_cast<double>(text.size()),
+                            static_cast<double>(m_heldPuts.size()),
+                            static_cast<double>(count),
+                            static_cast<double>(command.size()),
+                            0,
+                            0,
+                            0};
+  std::string layout;
+  Append(layout, header, sizeof header);
+  layout += shapes;
+  layout += text;
+  bool ok = true;
+  if (layout != m_layout || m_layoutStarts != m_octave.Starts()) {
+    ok = m_octave.Write(layout.data(), layout.size());
+    m_layout = ok ? std::move(layout) : std::string();
+    m_layoutStarts = m_octave.Starts();
+  }
+  const double pass[8] = {6, 0, 0, 0, 0, 0, 0, 0};
+  ok = ok && m_octave.Write(pass, sizeof pass);
+  for (const HeldPut& p : m_heldPuts) {
+    const size_t bytes = p.re.size() * sizeof(double);
+    ok = ok && m_octave.Write(p.re.data(), bytes) &&
+         (!p.complex || m_octave.Write(p.im.data(), bytes));
+  }
+  m_heldPuts.clear();
+  m_heldBytes = 0;
+  return ok;
 }
 
 bool MatlabApplication::ReadReply(double reply[4]) {
@@ -285,12 +351,16 @@ HRESULT MatlabApplication::Execute(const std::string& command,
       names += (names.empty() ? "" : " ") + n;
   const size_t prefetch = version ? 0 : m_readAfterExecute.size();
   m_readAfterExecute.clear();
-  bool ok =
-      m_octave.BeginCall() &&
-      SendRequest(version ? 4 : 1, command, static_cast<double>(names.size()),
-                  static_cast<double>(prefetch)) &&
-      m_octave.Write(names.data(), names.size()) && ReadReply(reply) &&
-      ReadText(reply[1], text);
+  bool ok = m_octave.BeginCall();
+  if (ok && !version && !m_heldPuts.empty())
+    ok = SendPass(command, names, prefetch);
+  else
+    ok =
+        ok && SendHeldPuts() &&
+        SendRequest(version ? 4 : 1, command, static_cast<double>(names.size()),
+                    static_cast<double>(prefetch)) &&
+        m_octave.Write(names.data(), names.size());
+  ok = ok && ReadReply(reply) && ReadText(reply[1], text);
   for (size_t i = 0; ok && i < prefetch; ++i) {
     Fetched f;
     ok = ReadFetched(f);
@@ -340,14 +410,27 @@ HRESULT MatlabApplication::PutFullMatrix(DISPPARAMS* params,
   const int ws = WorkspaceCode(workspace);
   if (ws < 0)
     return Exception(excepInfo, "unknown workspace \"" + workspace + "\"");
-  // The loop answers a put only when it fails, so the data streams on
-  // without a round trip; a failure comes with the next call's reply.
+  // The put waits for the next call (the loop answers a put only when it
+  // fails; the failure comes with that call's reply). A put and the
+  // command after it go out as one pass.
   m_fetched.clear();
-  const size_t bytes = static_cast<size_t>(rows) * cols * sizeof(double);
-  if (!m_octave.BeginCall() ||
-      !SendRequest(2, name, ws, rows, cols, im ? 1 : 0) ||
-      !m_octave.Write(re->pvData, bytes) ||
-      (im && !m_octave.Write(im->pvData, bytes)))
+  const size_t count = static_cast<size_t>(rows) * cols;
+  const size_t bytes = count * sizeof(double);
+  HeldPut p;
+  p.name = name;
+  p.workspace = ws;
+  p.rows = rows;
+  p.cols = cols;
+  p.complex = im != nullptr;
+  const auto* reData = static_cast<const double*>(re->pvData);
+  p.re.assign(reData, reData + count);
+  if (im) {
+    const auto* imData = static_cast<const double*>(im->pvData);
+    p.im.assign(imData, imData + count);
+  }
+  m_heldBytes += im ? 2 * bytes : bytes;
+  m_heldPuts.push_back(std::move(p));
+  if (m_heldBytes > kHoldBytes && (!m_octave.BeginCall() || !SendHeldPuts()))
     return Exception(excepInfo, m_octave.Failure());
   return S_OK;
 }
@@ -380,7 +463,8 @@ HRESULT MatlabApplication::GetFullMatrix(DISPPARAMS* params,
     m_fetched.erase(cached);
   } else {
     m_putFailure.clear();
-    if (!m_octave.BeginCall() || !SendRequest(3, name, ws) || !ReadFetched(f))
+    if (!m_octave.BeginCall() || !SendHeldPuts() || !SendRequest(3, name, ws) ||
+        !ReadFetched(f))
       return Exception(excepInfo, m_octave.Failure());
     if (!m_putFailure.empty()) return Exception(excepInfo, m_putFailure);
   }

@@ -59,6 +59,21 @@ class MatlabApplication final : public IDispatch {
   HRESULT Execute(const std::string& command, VARIANT* result);
   HRESULT PutFullMatrix(DISPPARAMS* params, EXCEPINFO* excepInfo);
   HRESULT GetFullMatrix(DISPPARAMS* params, EXCEPINFO* excepInfo);
+  /// A put held back until the next call, so that the puts, the command
+  /// after them and the reads of its outputs go out as one pass.
+  struct HeldPut {
+    std::string name;
+    int workspace = 0;
+    ULONG rows = 0, cols = 0;
+    bool complex = false;
+    std::vector<double> re, im;
+  };
+  /// Sends the held puts as puts of their own.
+  bool SendHeldPuts();
+  /// Sends the held puts, `command` and the `count` names to read after it
+  /// as a pass (with its layout first when Octave does not hold it yet).
+  bool SendPass(const std::string& command, const std::string& names,
+                size_t count);
   /// Sends a request header and its text.
   bool SendRequest(double op, const std::string& text, double global = 0,
                    double rows = 0, double cols = 0, double complex = 0);
@@ -87,6 +102,12 @@ class MatlabApplication final : public IDispatch {
   /// intervenes they are served from m_fetched.
   std::vector<std::string> m_readAfterExecute;
   std::vector<Fetched> m_fetched;
+  std::vector<HeldPut> m_heldPuts;
+  size_t m_heldBytes = 0;
+  /// The last layout request sent, and to which child (OctaveProcess::
+  /// Starts); a pass of the same layout is sent without it.
+  std::string m_layout;
+  unsigned m_layoutStarts = 0;
   OctaveProcess m_octave;
 };
 

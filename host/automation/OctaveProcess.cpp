@@ -202,6 +202,7 @@ bool OctaveProcess::Start() {
   setpgid(pid, pid);  // also from this side, so a signal sent at once lands
   LiveGroups().insert(pid);
   m_pid = pid;
+  ++m_starts;
   m_requestFd = request[1];
   m_replyFd = reply[0];
   fcntl(m_requestFd, F_SETFL, O_NONBLOCK);

@@ -46,6 +46,9 @@ class OctaveProcess {
   void Stop();
   bool Running() const { return m_pid > 0; }
   pid_t Pid() const { return m_pid; }
+  /// How many children were started; a new one knows nothing of the
+  /// requests sent to the last.
+  unsigned Starts() const { return m_starts; }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -62,6 +65,7 @@ class OctaveProcess {
   std::string ExitText(int status) const;
 
   pid_t m_pid = -1;
+  unsigned m_starts = 0;
   int m_requestFd = -1;
   int m_replyFd = -1;
   Clock::time_point m_deadline{};

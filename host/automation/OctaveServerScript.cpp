@@ -6,9 +6,9 @@ namespace zol::automation {
 const char* const kServerScript =
     R"OCTAVE(function zolsim_serve (requestPath, replyPath)
   % Request loop of the host's automation server (see OctaveServerScript.h).
-  % Everything runs inline: a call of a user function costs more here than
-  % most requests. The host checks names and workspaces before it sends
-  % them.
+  % Everything runs inline and each request is read with as few calls as
+  % its layout allows: here a call of any function costs more than most
+  % requests. The host checks names and workspaces before it sends them.
   fin = fopen (requestPath, 'r');
   fout = fopen (replyPath, 'w');
   more off;
@@ -18,17 +18,122 @@ const char* const kServerScript =
   rmpath (fileparts (self));
   unlink ([self '.m']);
   rmdir (fileparts (self));
+  % The pass layout: the puts, the command and the names read after it.
+  put_names = {};
+  put_shapes = zeros (0, 4);
+  pass_cmd = '';
+  pass_gets = {};
+  % The common pass, one real put to the base workspace and one name to
+  % read, runs on a short path of its own.
+  simple = 0;
+  put_name = '';
+  put_shape = [0 0];
+  get_name = '';
   fwrite (fout, [0 0 0 0], 'double');
   fflush (fout);
-  while true
-    h = fread (fin, 8, 'double');
-    if numel (h) < 8
+  while 1
+    [h, count] = fread (fin, 8, 'double');
+    if count < 8
       break;
     end
     op = h(1);
-    gets = {};
-    global_gets = false;
-    if op == 2
+    if op == 6 && simple
+      value = fread (fin, put_shape, 'double');
+      try
+        assignin ('base', put_name, value);
+      catch err
+        bytes = uint8 (['could not store ' put_name ': ' err.message]);
+        fwrite (fout, [2 numel(bytes) 0 0], 'double');
+        fwrite (fout, bytes, 'uint8');
+      end
+      try
+        evalin ('base', pass_cmd);
+        out = [0; 0; 0; 0];
+      catch err
+        bytes = uint8 (['??? ' err.message]);
+        fwrite (fout, [0 numel(bytes) 0 0], 'double');
+        fwrite (fout, bytes, 'uint8');
+        out = [];
+      end
+      fflush (1);
+      try
+        value = evalin ('base', get_name);
+        [r, c, p] = size (value);
+        if p == 1 && isa (value, 'double') && ! issparse (value) && isreal (value)
+          fwrite (fout, [out; 0; r; c; 0; value(:)], 'double');
+          fflush (fout);
+          continue;
+        end
+      catch
+      end
+      % Anything else is read the long way.
+      op = 0;
+      gets = pass_gets;
+      global_gets = 0;
+    end
+    if op != 0
+      gets = {};
+      global_gets = 0;
+      out = [];
+    end
+    if op == 6
+      % A pass in the layout of the last op 5: the put data, then the
+      % command and the reads after it.
+      for k = 1:numel (put_names)
+        sh = put_shapes(k, :);
+        if sh(1) * sh(2) > 0
+          value = fread (fin, sh(1:2), 'double');
+          if sh(3)
+            im = fread (fin, sh(1:2), 'double');
+            if any (im(:) != 0)
+              value = complex (value, im);
+            end
+          end
+        else
+          value = zeros (sh(1), sh(2));
+        end
+        try
+          if sh(4)
+            eval (['global ' put_names{k} '; ' put_names{k} ' = value;']);
+          else
+            assignin ('base', put_names{k}, value);
+          end
+        catch err
+          bytes = uint8 (['could not store ' put_names{k} ': ' err.message]);
+          fwrite (fout, [2 numel(bytes) 0 0], 'double');
+          fwrite (fout, bytes, 'uint8');
+        end
+      end
+      op = 1;
+      cmd = pass_cmd;
+      gets = pass_gets;
+    elseif op == 5
+      % A pass layout: [5 textBytes puts gets commandBytes], a row of
+      % [nameBytes rows cols complex global] for each put, then the text:
+      % the put names, the command and the space-separated names to read.
+      sh = fread (fin, [5 h(3)], 'double')';
+      text = fread (fin, [1 h(2)], 'uint8=>char');
+      put_names = cell (1, h(3));
+      at = 0;
+      for k = 1:h(3)
+        put_names{k} = text(at+1:at+sh(k, 1));
+        at += sh(k, 1);
+      end
+      put_shapes = sh(:, 2:5);
+      pass_cmd = text(at+1:at+h(5));
+      at += h(5);
+      pass_gets = {};
+      if h(4) > 0
+        pass_gets = regexp (text(at+1:end), ' ', 'split');
+      end
+      simple = h(3) == 1 && h(4) == 1 && all (put_shapes(1, :) == [sh(1, 2:3) 0 0]) && sh(1, 2) * sh(1, 3) > 0;
+      if simple
+        put_name = put_names{1};
+        put_shape = put_shapes(1, 1:2);
+        get_name = pass_gets{1};
+      end
+      continue;
+    elseif op == 2
       % Put: no reply unless it fails (the host reads a failure with its
       % next request).
       name = fread (fin, [1 h(2)], 'uint8=>char');
@@ -57,17 +162,24 @@ const char* const kServerScript =
       end
       continue;
     elseif op == 1 || op == 4
-      % Execute, then the values of the names that follow the command;
-      % 4: the version text.
+      % Execute [1 commandBytes namesBytes names]: the command, then the
+      % space-separated names to read after it; 4: the version text.
       cmd = '';
-      if h(2) > 0
-        cmd = fread (fin, [1 h(2)], 'uint8=>char');
+      if h(2) + h(3) > 0
+        text = fread (fin, [1 h(2)+h(3)], 'uint8=>char');
+        cmd = text(1:h(2));
+        if h(4) == 1
+          gets = {text(h(2)+1:end)};
+        elseif h(4) > 1
+          gets = regexp (text(h(2)+1:end), ' ', 'split');
+        end
       end
-      if h(4) == 1
-        gets = {fread(fin, [1 h(3)], 'uint8=>char')};
-      elseif h(4) > 1
-        gets = regexp (fread (fin, [1 h(3)], 'uint8=>char'), ' ', 'split');
-      end
+    elseif op == 3
+      gets = {fread(fin, [1 h(2)], 'uint8=>char')};
+      global_gets = h(3) != 0;
+    end
+    % The reply: doubles collect in out, text goes out as it comes.
+    if op == 1 || op == 4
       try
         if op == 4
           v = sscanf (version (), '%d.%d.%d');
@@ -80,17 +192,14 @@ const char* const kServerScript =
       catch err
         text = ['??? ' err.message];
       end
-      fflush (stdout);
+      fflush (1);
       if isempty (text)
-        fwrite (fout, [0 0 0 0], 'double');
+        out = [0; 0; 0; 0];
       else
         bytes = uint8 (text);
         fwrite (fout, [0 numel(bytes) 0 0], 'double');
         fwrite (fout, bytes, 'uint8');
       end
-    elseif op == 3
-      gets = {fread(fin, [1 h(2)], 'uint8=>char')};
-      global_gets = h(3) != 0;
     end
     for k = 1:numel (gets)
       name = gets{k};
@@ -109,22 +218,24 @@ const char* const kServerScript =
           end
           value = double (full (value));
         end
-        s = size (value);
-        if numel (s) > 2
-          error ('%s has %d dimensions; only matrices can be read', name, numel (s));
+        [r, c, p] = size (value);
+        if p != 1
+          error ('%s has %d dimensions; only matrices can be read', name, ndims (value));
         end
       catch err
         bytes = uint8 (err.message);
-        fwrite (fout, [1 numel(bytes) 0 0], 'double');
+        fwrite (fout, [out; 1; numel(bytes); 0; 0], 'double');
         fwrite (fout, bytes, 'uint8');
+        out = [];
         continue;
       end
       if iscomplex (value)
-        fwrite (fout, [0 s 1 real(value)(:)' imag(value)(:)'], 'double');
+        out = [out; 0; r; c; 1; real(value)(:); imag(value)(:)];
       else
-        fwrite (fout, [0 s 0 value(:)'], 'double');
+        out = [out; 0; r; c; 0; value(:)];
       end
     end
+    fwrite (fout, out, 'double');
     fflush (fout);
   end
 end

@@ -105,6 +105,67 @@ TEST_F(OctaveServer, MatricesMakeTheRoundTripBitForBit) {
   }
 }
 
+// Puts travel with the command after them; each step must see its own
+// data even when the names, shapes or command change between steps.
+TEST_F(OctaveServer, PassesOfChangingShapeSeeTheirOwnData) {
+  struct Step {
+    const char* what;
+    std::vector<Matrix> puts;  // named zoltest_p1, zoltest_p2, ...
+    const char* command;
+    Matrix expected;  // zoltest_pass after the command
+  } steps[] = {
+      {"a row",
+       {{1, 3, {1, 2, 3}, {}}},
+       "zoltest_pass = zoltest_p1;",
+       {1, 3, {1, 2, 3}, {}}},
+      {"the same layout, new data",
+       {{1, 3, {4, 5, 6}, {}}},
+       "zoltest_pass = zoltest_p1;",
+       {1, 3, {4, 5, 6}, {}}},
+      {"a longer row",
+       {{1, 5, {1, 2, 3, 4, 5}, {}}},
+       "zoltest_pass = zoltest_p1;",
+       {1, 5, {1, 2, 3, 4, 5}, {}}},
+      {"another command",
+       {{1, 5, {1, 2, 3, 4, 5}, {}}},
+       "zoltest_pass = 2 * zoltest_p1;",
+       {1, 5, {2, 4, 6, 8, 10}, {}}},
+      {"complex",
+       {{1, 2, {1, 2}, {3, -4}}},
+       "zoltest_pass = zoltest_p1;",
+       {1, 2, {1, 2}, {3, -4}}},
+      {"two puts",
+       {{2, 1, {1, 2}, {}}, {2, 1, {10, 20}, {}}},
+       "zoltest_pass = zoltest_p1 + zoltest_p2;",
+       {2, 1, {11, 22}, {}}},
+      {"an empty put",
+       {{0, 0, {}, {}}},
+       "zoltest_pass = size (zoltest_p1);",
+       {1, 2, {0, 0}, {}}},
+      {"back to the first",
+       {{1, 3, {7, 8, 9}, {}}},
+       "zoltest_pass = zoltest_p1;",
+       {1, 3, {7, 8, 9}, {}}},
+  };
+  // Twice, so that every step also runs with its read already asked for.
+  for (int round = 0; round < 2; ++round)
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.what);
+      for (size_t i = 0; i < step.puts.size(); ++i)
+        ASSERT_EQ(
+            zol::test::Put(s_server, L"zoltest_p" + std::to_wstring(i + 1),
+                           step.puts[i]),
+            S_OK);
+      ASSERT_EQ(zol::test::Execute(s_server, step.command), "");
+      Matrix back;
+      ASSERT_EQ(zol::test::Get(s_server, L"zoltest_pass", back), S_OK);
+      EXPECT_EQ(back.rows, step.expected.rows);
+      EXPECT_EQ(back.cols, step.expected.cols);
+      EXPECT_EQ(back.re, step.expected.re);
+      EXPECT_EQ(back.im, step.expected.im);
+    }
+}
+
 TEST_F(OctaveServer, DataRunsDownColumnsAsOctaveReadsIt) {
   Matrix m{2, 3, {0, 1, 2, 3, 4, 5}, {}};
   ASSERT_EQ(zol::test::Put(s_server, L"zoltest_in", m), S_OK);
@@ -254,6 +315,26 @@ TEST_F(OctaveServerStopping, AKilledOctaveIsReportedWithinASecond) {
       << text;
   EXPECT_NE(text.find("pause(30);"), std::string::npos);
   EXPECT_TRUE(ProcessGone(m_pid));
+}
+
+TEST_F(OctaveServerStopping, AFreshOctaveServesTheSamePassAgain) {
+  // The same put and command each time, checked inside Octave, so that
+  // nothing else changes between the passes.
+  auto pass = [&] {
+    const Matrix m{1, 3, {1, 2, 3}, {}};
+    if (zol::test::Put(m_server, L"zoltest_m", m) != S_OK)
+      return std::string("<put>");
+    return zol::test::Execute(m_server,
+                              "assert (isequal (zoltest_m, [1 2 3]));");
+  };
+  ASSERT_EQ(pass(), "");
+  ASSERT_EQ(pass(), "");
+  kill(m_pid, SIGKILL);
+  ASSERT_LT(OctavePid(m_server), 0);  // the call that finds it gone
+  // The fresh Octave knows nothing of the passes sent to the last one.
+  EXPECT_EQ(pass(), "");
+  EXPECT_EQ(pass(), "");
+  m_pid = OctavePid(m_server);
 }
 
 TEST_F(OctaveServerStopping, ExitInACommandIsAnError) {
