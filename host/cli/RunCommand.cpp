@@ -211,8 +211,13 @@ int RunDiagram(const RunArgs& a) {
   };
   std::vector<engine::RegisterData> soFar;
   std::vector<engine::ConnectionProperties> lastLists;
+  int lastListsPoint = -1;
   o.onPointDone = [&](const engine::PointRecord& record) {
-    if (!record.connections.empty()) lastLists = record.connections;
+    // Workers hand points back in any order: keep the last point's lists.
+    if (!record.connections.empty() && record.point >= lastListsPoint) {
+      lastLists = record.connections;
+      lastListsPoint = record.point;
+    }
     if (!out) return;
     engine::MergePointRecord(soFar, record);
     out->Write(

@@ -335,14 +335,14 @@ PoolOutcome WorkerPool::Run(
     workers.push_back(std::move(w));
   };
 
-  size_t nextToShow = 0;  // index into out.selected
+  size_t nextToShow = 0;    // index into out.selected
+  int runEndsAt = INT_MAX;  // the first point that ended the run
   bool showing = true;
   auto showReady = [&] {
     while (showing && nextToShow < out.selected.size()) {
       auto it = rec.done.find(out.selected[nextToShow]);
       if (it == rec.done.end()) break;
       onEvents(it->second.events);
-      onPoint(it->second);
       ++nextToShow;
       if (!it->second.more) showing = false;
     }
@@ -392,7 +392,12 @@ PoolOutcome WorkerPool::Run(
         int k = p.point;
         bool more = p.more;
         rec.done[k] = std::move(p);
-        if (!more) endAt(k);
+        if (!more) {
+          endAt(k);
+          runEndsAt = std::min(runEndsAt, k);
+        }
+        // Kept at once, whichever points are still running before it.
+        if (k <= runEndsAt) onPoint(rec.done[k]);
         showReady();
         break;
       }

@@ -45,8 +45,8 @@ class WorkerPool {
   WorkerPool(const diagram::Diagram& d, const engine::RunOptions& options,
              int jobs, PointSelection selection);
   /// Runs the points. `onEvents` gets the output of the prologue and of
-  /// each point, and `onPoint` each point, as soon as every point before
-  /// it has arrived.
+  /// each point as soon as every point before it has arrived; `onPoint`
+  /// gets each finished point as it arrives, in any order.
   PoolOutcome Run(
       const std::function<void(const std::vector<OutputEvent>&)>& onEvents,
       const std::function<void(const PointRecord&)>& onPoint);

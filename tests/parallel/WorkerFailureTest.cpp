@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -231,6 +232,37 @@ TEST_F(Workers, ASecondCtrlCEndsAtOnceAndTakesTheWorkers) {
     EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
   EXPECT_EQ(Column("BER1.csv", "stop_reason").size(),
             static_cast<size_t>(SummaryRows()));
+}
+
+TEST_F(Workers, AKillKeepsPointsFinishedWhileAnEarlierOneRuns) {
+  auto p = StartSlowSweep();
+  std::vector<pid_t> workers = p->Children();
+  ASSERT_EQ(workers.size(), 2u);
+  // The first worker takes point 0 as soon as it has told of the sweep;
+  // held there, it leaves points 1-7 to the other, which ends (and is
+  // reaped, its reports read) when none is left.
+  ASSERT_TRUE(WaitInsideAPoint(workers[0]));
+  ::kill(workers[0], SIGSTOP);
+  ASSERT_TRUE(WaitUntil([&] { return p->Children().size() < 2; }));
+  ::kill(p->Pid(), SIGKILL);
+  p->Wait();
+  ASSERT_TRUE(WaitUntil([&] { return Gone(workers[0]); }));
+
+  const std::vector<std::string> want = {"1", "2", "3", "4", "5", "6", "7"};
+  EXPECT_EQ(Column("BER1.register.csv", "set"), want);
+  EXPECT_EQ(Column("BER1.csv", "stop_reason").size(), want.size());
+  // Each file whole: every line as wide as the header, none a temporary.
+  for (const char* file : {"BER1.csv", "BER1.register.csv"}) {
+    std::ifstream in(m_dir / "out" / file);
+    std::string header;
+    ASSERT_TRUE(std::getline(in, header)) << file;
+    for (std::string line; std::getline(in, line);)
+      EXPECT_EQ(std::count(line.begin(), line.end(), ','),
+                std::count(header.begin(), header.end(), ','))
+          << file << ": " << line;
+  }
+  for (const auto& e : fs::directory_iterator(m_dir / "out"))
+    EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
 }
 
 TEST_F(Workers, AKilledZolsimTakesItsWorkers) {
