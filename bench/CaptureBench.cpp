@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "engine/Simulator.h"
 #include "model/KBaseOutputBlock.h"
 #include "model/KInputFIFO.h"
@@ -127,17 +128,7 @@ std::string FileIn(const char* name) {
          name;
 }
 
-/// Resident memory in KiB (VmRSS).
-long ResidentKiB() {
-  FILE* f = std::fopen("/proc/self/status", "r");
-  if (!f) return -1;
-  char line[256];
-  long kib = -1;
-  while (std::fgets(line, sizeof line, f))
-    if (std::strncmp(line, "VmRSS:", 6) == 0) kib = std::atol(line + 6);
-  std::fclose(f);
-  return kib;
-}
+using zol::bench::ResidentKiB;
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since)

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "BenchSupport.h"
 #include "engine/Simulator.h"
 #include "model/KBaseOutputBlock.h"
 #include "model/KInputFIFO.h"
@@ -137,17 +138,7 @@ KSysBlockEleRecord<BSRC, 1> s_src(3, 0, L"BENCH\\BSRC", L"", L"", L"ZOL", 1, 0,
 KSysBlockEleRecord<BSINK, 1> s_sink(2, 0, L"BENCH\\BSINK", L"", L"", L"ZOL", 1,
                                     0, L"");
 
-/// Resident memory in KiB (VmRSS).
-long ResidentKiB() {
-  FILE* f = std::fopen("/proc/self/status", "r");
-  if (!f) return -1;
-  char line[256];
-  long kib = -1;
-  while (std::fgets(line, sizeof line, f))
-    if (std::strncmp(line, "VmRSS:", 6) == 0) kib = std::atol(line + 6);
-  std::fclose(f);
-  return kib;
-}
+using zol::bench::ResidentKiB;
 
 zol::diagram::Diagram Chain(int64_t samples, int blockSize, bool read) {
   // At 1 MHz the stop time of `samples` samples is samples x 1e-6 s.

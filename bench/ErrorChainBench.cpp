@@ -42,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "engine/Simulator.h"
 #include "plugin/Plugin.h"
 #include "random/KWHRandomGenerator.h"
@@ -308,17 +309,8 @@ void PrintRatios() {
 
 int main(int argc, char** argv) {
   // Without a filter, only the short runs.
-  std::vector<char*> args(argv, argv + argc);
-  std::string shortOnly = "--benchmark_filter=symbols:1000000/";
-  bool filtered = false;
-  for (int i = 1; i < argc; ++i)
-    if (std::strncmp(argv[i], "--benchmark_filter", 18) == 0) filtered = true;
-  if (!filtered) args.push_back(shortOnly.data());
-  int n = static_cast<int>(args.size());
-  benchmark::Initialize(&n, args.data());
-  if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  if (int rc = zol::bench::RunBenchmarks(argc, argv, "symbols:1000000/"))
+    return rc;
   PrintRatios();
   return 0;
 }

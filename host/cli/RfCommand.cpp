@@ -13,10 +13,7 @@
 namespace zol::cli {
 namespace {
 
-struct RfArgs {
-  std::string diagram, out, project;
-  std::vector<std::string> sets;
-};
+using RfArgs = DiagramArgs;
 
 int RfDiagram(const RfArgs& a) {
   engine::RunOptions o;
@@ -24,14 +21,7 @@ int RfDiagram(const RfArgs& a) {
   LoadedDiagram l = LoadForRun(a.diagram, a.project);
   if (l.exitCode) return l.exitCode;
   std::optional<report::ResultsFolder> out;
-  if (!a.out.empty()) {
-    try {
-      out.emplace(a.out);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "zolsim: %s\n", e.what());
-      return kExitUsage;
-    }
-  }
+  if (!OpenResultsFolder(a.out, out)) return kExitUsage;
   o.projectFolder = l.projectFolder;
   o.onText = [](const std::string& t) { std::fputs(t.c_str(), stdout); };
   RunMessages messages;
@@ -79,17 +69,7 @@ CommandRegistrar s_rf{
            "also writes DIR/rf-budget.csv.\nExit status: 0 done, 1 the "
            "analysis failed, 2 the diagram or the command line is wrong.");
        auto a = std::make_shared<RfArgs>();
-       app.add_option("DIAGRAM", a->diagram, "Diagram file (YAML)")->required();
-       app.add_option("--out", a->out, "Folder for rf-budget.csv");
-       app.add_option(
-              "--set", a->sets,
-              "NAME=EXPR: replace a variable or system option (repeatable)")
-           ->take_all()
-           ->allow_extra_args(false);
-       app.add_option(
-           "--project", a->project,
-           "Project folder ($PRJ and relative file names; default: the "
-           "diagram's folder)");
+       AddDiagramOptions(app, *a, "Folder for rf-budget.csv");
        return std::function<int()>([a] { return RfDiagram(*a); });
      }}};
 

@@ -25,9 +25,7 @@
 namespace zol::cli {
 namespace {
 
-struct RunArgs {
-  std::string diagram, out, project;
-  std::vector<std::string> sets;
+struct RunArgs : DiagramArgs {
   uint64_t maxPasses = 0;
   int32_t rfMode = 0;
   parallel::ScaleOutRequest scaleOut;
@@ -123,14 +121,7 @@ int RunDiagram(const RunArgs& a) {
   if (l.exitCode) return l.exitCode;
   // The results folder is checked before anything runs.
   std::optional<report::ResultsFolder> out;
-  if (!a.out.empty()) {
-    try {
-      out.emplace(a.out);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "zolsim: %s\n", e.what());
-      return kExitUsage;
-    }
-  }
+  if (!OpenResultsFolder(a.out, out)) return kExitUsage;
   o.projectFolder = l.projectFolder;
   // Files the blocks write under relative names go with the results.
   common::SetOutputFolder(a.out);
@@ -321,17 +312,7 @@ CommandRegistrar s_run{
            "diagram or the command line is wrong, 128 + the signal's number "
            "when interrupted (130 for Ctrl-C, 143 for SIGTERM).");
        auto a = std::make_shared<RunArgs>();
-       app.add_option("DIAGRAM", a->diagram, "Diagram file (YAML)")->required();
-       app.add_option("--out", a->out, "Folder for the result files");
-       app.add_option(
-              "--set", a->sets,
-              "NAME=EXPR: replace a variable or system option (repeatable)")
-           ->take_all()
-           ->allow_extra_args(false);
-       app.add_option(
-           "--project", a->project,
-           "Project folder ($PRJ and relative file names; default: the "
-           "diagram's folder)");
+       AddDiagramOptions(app, *a, "Folder for the result files");
        app.add_option("--max-passes", a->maxPasses,
                       "End each sweep point after this many passes (a "
                       "positive count; default: no limit)")

@@ -66,4 +66,29 @@ int ExitCodeOf(const engine::RunResult& r) {
   }
 }
 
+void AddDiagramOptions(CLI::App& app, DiagramArgs& a,
+                       const std::string& outHelp) {
+  app.add_option("DIAGRAM", a.diagram, "Diagram file (YAML)")->required();
+  app.add_option("--out", a.out, outHelp);
+  app.add_option("--set", a.sets,
+                 "NAME=EXPR: replace a variable or system option (repeatable)")
+      ->take_all()
+      ->allow_extra_args(false);
+  app.add_option("--project", a.project,
+                 "Project folder ($PRJ and relative file names; default: the "
+                 "diagram's folder)");
+}
+
+bool OpenResultsFolder(const std::string& path,
+                       std::optional<report::ResultsFolder>& out) {
+  if (path.empty()) return true;
+  try {
+    out.emplace(path);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zolsim: %s\n", e.what());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace zol::cli

@@ -1,38 +1,22 @@
 //===- RfCommandTest.cpp - zolsim rf and run --rf-mode as a user runs them ===//
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "cli/ZolsimProcess.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int status;
-  std::string out;  // stdout and stderr together
-};
-
-Result Zolsim(const std::string& args) {
-  std::string cmd = std::string(ZOL_BIN_DIR) + "/zolsim " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  Result r{-1, {}};
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-    r.out.append(buf.data(), n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
+using Result = zol::test::ZolsimResult;
+using zol::test::RunZolsim;
 
 std::string Slurp(const fs::path& p) {
   std::ifstream in(p);
@@ -66,7 +50,7 @@ class RfCommand : public ::testing::Test {
 };
 
 TEST_F(RfCommand, PrintsAndWritesTheBudget) {
-  Result r = Zolsim("rf " + Path("chain.yaml") + " --out " + Path("res"));
+  Result r = RunZolsim("rf " + Path("chain.yaml") + " --out " + Path("res"));
   ASSERT_EQ(r.status, 0) << r.out;
   // 1 V peak into 50 ohm at 1 GHz: 10 mW, 10 dBm.
   EXPECT_NE(r.out.find("S.Output           1e+09            1         0.02"
@@ -85,12 +69,12 @@ TEST_F(RfCommand, PrintsAndWritesTheBudget) {
 }
 
 TEST_F(RfCommand, RunInRfModeAddsTheBudget) {
-  Result r =
-      Zolsim("run " + Path("chain.yaml") + " --rf-mode 1 --out " + Path("res"));
+  Result r = RunZolsim("run " + Path("chain.yaml") + " --rf-mode 1 --out " +
+                       Path("res"));
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("RF budget\nNODE"), std::string::npos) << r.out;
   EXPECT_TRUE(fs::exists(m_dir / "res" / "rf-budget.csv"));
-  r = Zolsim("run " + Path("chain.yaml") + " --rf-mode 1 --jobs 2");
+  r = RunZolsim("run " + Path("chain.yaml") + " --rf-mode 1 --jobs 2");
   EXPECT_EQ(r.status, 2) << r.out;
   EXPECT_NE(r.out.find("--rf-mode runs in one process"), std::string::npos)
       << r.out;
@@ -105,7 +89,7 @@ TEST_F(RfCommand, WithoutAnRfSourceTheBudgetIsEmpty) {
          "  - {id: G, type: TGRAYCHK, params: {M: 2}}\n"
          "connections:\n"
          "  - [A, 0, G, Input]\n";
-  Result r = Zolsim("rf " + Path("digital.yaml"));
+  Result r = RunZolsim("rf " + Path("digital.yaml"));
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("no RF source in the diagram"), std::string::npos)
       << r.out;

@@ -5,19 +5,22 @@
 
 #include <array>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace zol::test {
 
 struct ZolsimResult {
-  int status;       // exit status; -1 when zolsim did not exit (a signal)
-  std::string out;  // stdout and stderr together
+  int status = -1;  // exit status; -1 when zolsim did not exit (a signal)
+  std::string out;  // stdout, with stderr unless it went to a file
+  std::string err;  // stderr when it went to a file
 };
 
-inline ZolsimResult RunZolsim(const std::string& args) {
-  std::string cmd = std::string(ZOL_BIN_DIR) + "/zolsim " + args + " 2>&1";
+/// Runs the shell command `cmd` and collects its stdout and exit status.
+inline ZolsimResult RunShell(const std::string& cmd) {
   FILE* p = popen(cmd.c_str(), "r");
-  ZolsimResult r{-1, {}};
+  ZolsimResult r;
   if (!p) return r;
   std::array<char, 4096> buf;
   size_t n;
@@ -25,6 +28,23 @@ inline ZolsimResult RunZolsim(const std::string& args) {
     r.out.append(buf.data(), n);
   int st = pclose(p);
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+/// zolsim with the shell arguments `args`, stdout and stderr together.
+inline ZolsimResult RunZolsim(const std::string& args) {
+  return RunShell(std::string(ZOL_BIN_DIR) + "/zolsim " + args + " 2>&1");
+}
+
+/// zolsim with stderr apart: written to `errFile`, then read into `err`.
+inline ZolsimResult RunZolsim(const std::string& args,
+                              const std::string& errFile) {
+  ZolsimResult r =
+      RunShell(std::string(ZOL_BIN_DIR) + "/zolsim " + args + " 2>" + errFile);
+  std::ifstream in(errFile);
+  std::stringstream s;
+  s << in.rdbuf();
+  r.err = s.str();
   return r;
 }
 

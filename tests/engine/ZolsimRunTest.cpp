@@ -17,6 +17,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "cli/ZolsimProcess.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -40,10 +42,7 @@ std::string Replace(std::string s, const std::string& a, const std::string& b) {
   return s.replace(s.find(a), a.size(), b);
 }
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
+using Outcome = zol::test::ZolsimResult;
 
 class ZolsimRun : public ::testing::Test {
  protected:
@@ -66,19 +65,7 @@ class ZolsimRun : public ::testing::Test {
     return s.str();
   }
   Outcome Zolsim(const std::string& args) {
-    std::string err = (m_dir / "stderr.txt").string();
-    std::string cmd =
-        std::string(ZOL_BIN_DIR) + "/zolsim " + args + " 2>" + err;
-    Outcome o;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return o;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) o.out.append(buf, n);
-    int rc = ::pclose(p);
-    o.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    o.err = Slurp(err);
-    return o;
+    return zol::test::RunZolsim(args, (m_dir / "stderr.txt").string());
   }
 
   fs::path m_dir;

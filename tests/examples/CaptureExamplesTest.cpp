@@ -32,6 +32,8 @@
 #include "datafile/KPLXBinaryFileReader.h"
 #include "datafile/KTextDataFileReader.h"
 
+#include "examples/ExampleRun.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -79,12 +81,8 @@ std::vector<Command> ReadCommands(const fs::path& file) {
   return commands;
 }
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using zol::test::Outcome;
+using zol::test::Slurp;
 
 std::vector<long> Numbers(const std::string& text) {
   std::vector<long> v;
@@ -94,37 +92,11 @@ std::vector<long> Numbers(const std::string& text) {
   return v;
 }
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
 Outcome RunZolsim(const fs::path& dir, const std::string& diagram) {
-  const std::string exe = std::string(ZOL_BIN_DIR) + "/zolsim";
-  const std::string file = (dir / diagram).string();
-  const std::string project = dir.string();
-  const std::string results = (dir / "results").string();
-  const fs::path outFile = dir / "stdout.txt", errFile = dir / "stderr.txt";
-  std::vector<const char*> argv = {
-      exe.c_str(),     "run",   file.c_str(),    "--project",
-      project.c_str(), "--out", results.c_str(), nullptr};
-  Outcome o;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || err < 0) ::_exit(127);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    ::execv(exe.c_str(), const_cast<char* const*>(argv.data()));
-    ::_exit(127);
-  }
-  int status = 0;
-  if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-    o.status = WEXITSTATUS(status);
-  o.out = Slurp(outFile);
-  o.err = Slurp(errFile);
-  return o;
+  return zol::test::RunZolsim(
+      {"run", (dir / diagram).string(), "--project", dir.string(), "--out",
+       (dir / "results").string()},
+      dir);
 }
 
 /// "" when `c` holds after a run whose output is `o`, else why not.
@@ -219,9 +191,8 @@ TEST(CaptureExamples, KilledCaptureIsReportedUnfinished) {
     ::dup2(null, 1);
     ::dup2(null, 2);
     ::execl(exe.c_str(), exe.c_str(), "run", file.c_str(), "--project",
-            project.c_str(), "--out", results.c_str(), "--set",
-            "STOP_TIME=1e9", "--max-passes", "1000000000",
-            static_cast<char*>(nullptr));
+            project.c_str(), "--out", results.c_str(), "--set", "STOP_TIME=1e9",
+            "--max-passes", "1000000000", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ASSERT_GT(pid, 0);

@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "examples/ExampleRun.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -55,45 +57,13 @@ std::vector<Claim> ReadClaims(const fs::path& file) {
   return claims;
 }
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
+using zol::test::Outcome;
+using zol::test::Slurp;
 
 /// `zolsim run FILE --out SCRATCH/results`, its output through files.
 Outcome RunDiagram(const fs::path& file, const fs::path& scratch) {
-  const std::string exe = std::string(ZOL_BIN_DIR) + "/zolsim";
-  const std::string results = (scratch / "results").string();
-  const fs::path outFile = scratch / "stdout.txt";
-  const fs::path errFile = scratch / "stderr.txt";
-  const std::string diagram = file.string();
-  std::vector<const char*> argv = {
-      exe.c_str(), "run", diagram.c_str(), "--out", results.c_str(), nullptr};
-  Outcome o;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || err < 0) ::_exit(127);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    ::execv(exe.c_str(), const_cast<char* const*>(argv.data()));
-    ::_exit(127);
-  }
-  if (pid < 0) return o;
-  int status = 0;
-  if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-    o.status = WEXITSTATUS(status);
-  o.out = Slurp(outFile);
-  o.err = Slurp(errFile);
-  return o;
+  return zol::test::RunZolsim(
+      {"run", file.string(), "--out", (scratch / "results").string()}, scratch);
 }
 
 std::vector<std::string> DiagnosticDiagrams() {
