@@ -648,7 +648,7 @@ Diagram LoadDiagram(const std::string& path) {
   // run against records that have no class.
   for (const Block& b : d.blocks)
     if (IKElementRecord* rec = factory::FindRecord(platform::FromUtf8(b.type));
-        rec && !host::ReadRecord(rec).available)
+        rec && !host::IsAvailable(rec))
       throw DiagramError(path, b.pos, b.id,
                          "block type " + b.type + " is " + host::kNotAvailable);
   return d;
