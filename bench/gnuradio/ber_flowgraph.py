@@ -13,12 +13,16 @@ gr-fec's QA has them) or one random bit in the byte's lowest place
 (--bits-per-symbol 1, unpacked as gr-fec's fec_test hands bits to a coder).
 With --chains K the symbols are split over K such chains in one top block,
 as gr-fec's bercurve_generator runs one chain per point of a curve.
+--source vector replays 100000 random symbols drawn beforehand over and
+over, as bercurve_generator does, instead of drawing every symbol afresh
+(less work than zolsim's RND_D does: a copy instead of a draw).
 
 Prints one line of key=value pairs; `seconds` is the flowgraph's run alone
 (after the imports and the set-up). Run it with Debian's /usr/bin/python3,
 where gnuradio lives.
 """
 import argparse
+import random
 import sys
 import time
 
@@ -28,11 +32,15 @@ from gnuradio import analog, blocks, fec, gr
 class BerChain(gr.hier_block2):
     """`symbols` random symbols compared with their disturbed copy."""
 
-    def __init__(self, symbols, bits, every, seed):
+    def __init__(self, symbols, bits, every, seed, source):
         gr.hier_block2.__init__(self, "ber_chain", gr.io_signature(0, 0, 0),
                                 gr.io_signature(0, 0, 0))
         self.symbols = symbols
-        self.source = analog.random_uniform_source_b(0, 1 << bits, seed)
+        if source == "vector":
+            drawn = random.Random(seed).choices(range(1 << bits), k=100000)
+            self.source = blocks.vector_source_b(drawn, True)
+        else:
+            self.source = analog.random_uniform_source_b(0, 1 << bits, seed)
         self.head = blocks.head(gr.sizeof_char, symbols)
         # Every bit of the EVERY-th symbol inverted (the count from 1).
         pattern = [0] * every
@@ -62,6 +70,8 @@ def main():
                    help="every bit of every EVERY-th symbol is inverted")
     p.add_argument("--chains", type=int, default=1,
                    help="chains in the top block, each symbols/chains")
+    p.add_argument("--source", choices=("random", "vector"), default="random",
+                   help="draw every symbol, or replay 100000 drawn ones")
     p.add_argument("--seed", type=int, default=7)
     a = p.parse_args()
     if a.chains < 1 or a.symbols <= 0 or a.symbols % a.chains or a.every < 1:
@@ -71,7 +81,7 @@ def main():
     bits = a.bits_per_symbol
 
     tb = gr.top_block()
-    chains = [BerChain(per_chain, bits, a.every, a.seed + i)
+    chains = [BerChain(per_chain, bits, a.every, a.seed + i, a.source)
               for i in range(a.chains)]
     for c in chains:
         tb.connect(c)
@@ -83,7 +93,7 @@ def main():
     expected = a.chains * (per_chain // a.every) * bits
     total_bits = a.symbols * bits
     print(f"symbols={a.symbols} bits={total_bits} errors={errors} "
-          f"ber={errors / total_bits:.6e} chains={a.chains} "
+          f"ber={errors / total_bits:.6e} chains={a.chains} source={a.source} "
           f"seconds={seconds:.3f} symbols_per_s={a.symbols / seconds:.4g}")
     # The float log10 carries about 7 digits.
     if abs(errors - expected) > max(2, expected * 1e-6):

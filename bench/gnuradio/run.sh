@@ -43,20 +43,24 @@ now() { date +%s.%N; }
 # zolsim M: both points' errors and samples (bits) from the summary table,
 # checked against the errors inserted.
 run_zolsim() {
-  local m=$1 bits=$2 t0 t1
+  local m=$1 bits=$2 t0 t1 trials=1
+  # A trial block holds at most 2^31 - 1 bits.
+  while ((SYMBOLS / 2 * bits / trials > 2147483647 || SYMBOLS / 2 * bits % trials)); do
+    ((++trials))
+  done
   t0=$(now)
   taskset -c "$CPUS" "$zolsim" run "$here/ber.yaml" --jobs 2 \
     --set symbols=$((SYMBOLS / 2)) --set m="$m" --set every="$EVERY" \
-    >"$scratch/z.out"
+    --set trials=$trials >"$scratch/z.out"
   t1=$(now)
   awk -v want=$((SYMBOLS / 2 / EVERY * bits * 2)) -v t0="$t0" -v t1="$t1" '
     $1 ~ /^[0-9]+$/ && $7 == "enough" { e += $2; n += $3; p++ }
     END {
       if (p != 2 || e != want) {
-        printf "zolsim counted %d errors in %d points, %d inserted\n", e, p, want > "/dev/stderr"
+        printf "zolsim counted %.0f errors in %d points, %.0f inserted\n", e, p, want > "/dev/stderr"
         exit 1
       }
-      printf "%.3f %d %d\n", t1 - t0, e, n
+      printf "%.3f %.0f %.0f\n", t1 - t0, e, n
     }' "$scratch/z.out"
 }
 
