@@ -1,30 +1,44 @@
 //===- ScaleOutBench.cpp - Sweep points in worker processes, shards -------===//
 //
-// Sweep/jobs:N   16 sweep points of the BER chain (RND_D M = 2 -> TINSERR
-//                -> BER, each point exactly `symbols` symbols) run with
-//                --jobs N through the same path as `zolsim run`; the
-//                closing lines give each N's speed-up over --jobs 1 and the
-//                cores this process may use.
-// Shard          one tiny point (1000 symbols) run as a shard into a
-//                folder: worker start, set-up, records and shard files.
-// Merge/points:P P one-point shards merged (records read, put together,
-//                registers built): divide by P for the cost per point.
+// Sweep/jobs:N        16 sweep points of the BER chain (RND_D M = 2 ->
+//                     TINSERR -> BER, each point exactly `symbols` symbols)
+//                     run with --jobs N through the same path as
+//                     `zolsim run`.
+// Independent/processes:N
+//                     what the machine allows: N processes started at once,
+//                     each running one point of the same chain on its own
+//                     (as N separate `zolsim run --jobs 1`). N x the time of
+//                     one alone over the time of N together is the best
+//                     speed-up N workers can have here: cores slow down
+//                     when they all run.
+// Shard               one tiny point (1000 symbols) run as a shard into a
+//                     folder: worker start, set-up, records and shard files.
+// Merge/points:P      P one-point shards merged (records read, put
+//                     together, registers built): divide by P for the cost
+//                     per point.
 //
-// The default run is short (10^6 symbols per point). The reported figures:
+// The two sweep cases alternate, N by N, so that a change in the machine's
+// load hits both; the closing table sets each --jobs N against the ceiling
+// for N, with the load average before and after. The default run is short
+// (10^6 symbols per point). The reported figures:
 //
-//   ScaleOutBench --benchmark_filter='Sweep/.*symbols:100000000'
+//   ScaleOutBench --benchmark_filter=symbols:100000000/ --benchmark_repetitions=3
 //   ScaleOutBench --benchmark_filter='Shard|Merge'
 //
 //===----------------------------------------------------------------------===//
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "engine/Simulator.h"
 #include "parallel/ScaleOut.h"
@@ -85,117 +99,175 @@ zol::engine::RunResult RunScaledOut(const fs::path& diagram,
   return sim.Run();
 }
 
-std::map<int64_t, std::map<int, double>>& SweepSeconds() {
-  static std::map<int64_t, std::map<int, double>> s;
+/// Seconds per run, by case ("jobs", "independent" and their processor
+/// time, "jobs cpu", "independent cpu"), symbols and N; one entry per
+/// repetition.
+using Times = std::map<int64_t, std::map<int, std::vector<double>>>;
+std::map<std::string, Times>& Seconds() {
+  static std::map<std::string, Times> s;
   return s;
 }
 
-void Sweep(benchmark::State& state) {
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
+std::string& LoadBefore() {
+  static std::string s;
+  return s;
+}
+
+/// Processor seconds this process and its reaped children have used.
+double CpuSeconds() {
+  double t = 0;
+  for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+    rusage u{};
+    ::getrusage(who, &u);
+    t += u.ru_utime.tv_sec + u.ru_stime.tv_sec +
+         1e-6 * (u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+  }
+  return t;
+}
+
+double Since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+void Sweep(benchmark::State& state, int jobs, int64_t symbols) {
   static zol::host::Plugin plugin;
-  const int jobs = static_cast<int>(state.range(0));
-  const int64_t symbols = state.range(1);
   fs::path dir = Scratch("sweep", ChainText(kPoints, symbols));
   zol::parallel::ScaleOutRequest r;
   r.jobs = jobs;
   r.diagramPath = (dir / "d.yaml").string();
-  double total = 0;
-  int runs = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
+    const double cpu = CpuSeconds();
     zol::engine::RunResult res = RunScaledOut(dir / "d.yaml", r);
-    total +=
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-            .count();
-    ++runs;
+    Seconds()["jobs"][symbols][jobs].push_back(Since(start));
+    Seconds()["jobs cpu"][symbols][jobs].push_back(CpuSeconds() - cpu);
     if (res.status != zol::engine::RunStatus::Ok) {
       state.SkipWithError(res.error.c_str());
       return;
     }
   }
-  SweepSeconds()[symbols][jobs] = total / runs;
   state.counters["symbols_per_s"] =
       benchmark::Counter(static_cast<double>(symbols * kPoints),
                          benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void Shard(benchmark::State& state) {
+void Independent(benchmark::State& state, int processes, int64_t symbols) {
   static zol::host::Plugin plugin;
-  fs::path dir = Scratch("shard", ChainText(kPoints, 1000));
+  fs::path dir = Scratch("independent", ChainText(1, symbols));
   zol::parallel::ScaleOutRequest r;
   r.jobs = 1;
-  r.points = "0";
   r.diagramPath = (dir / "d.yaml").string();
-  r.out = (dir / "out").string();
   for (auto _ : state) {
-    zol::engine::RunResult res = RunScaledOut(dir / "d.yaml", r);
-    if (res.status != zol::engine::RunStatus::Ok) {
-      state.SkipWithError(res.error.c_str());
+    auto start = std::chrono::steady_clock::now();
+    const double cpu = CpuSeconds();
+    std::vector<pid_t> children;
+    for (int i = 0; i < processes; ++i) {
+      std::fflush(nullptr);
+      pid_t pid = ::fork();
+      if (pid == 0) {
+        zol::engine::RunResult res = RunScaledOut(dir / "d.yaml", r);
+        ::_exit(res.status == zol::engine::RunStatus::Ok ? 0 : 1);
+      }
+      if (pid > 0) children.push_back(pid);
+    }
+    bool ok = static_cast<int>(children.size()) == processes;
+    for (pid_t c : children) {
+      int status = 0;
+      ::waitpid(c, &status, 0);
+      ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    Seconds()["independent"][symbols][processes].push_back(Since(start));
+    Seconds()["independent cpu"][symbols][processes].push_back(CpuSeconds() -
+                                                               cpu);
+    if (!ok) {
+      state.SkipWithError("an independent run failed");
       return;
     }
   }
+  state.counters["symbols_per_s"] =
+      benchmark::Counter(static_cast<double>(symbols * processes),
+                         benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void Merge(benchmark::State& state) {
-  static zol::host::Plugin plugin;
-  const int points = static_cast<int>(state.range(0));
-  fs::path dir = Scratch("merge", ChainText(points, 1000));
-  zol::parallel::ScaleOutRequest r;
-  r.diagramPath = (dir / "d.yaml").string();
-  std::vector<std::string> shards;
-  for (int k = 0; k < points; ++k) {
-    zol::parallel::ScaleOutRequest s = r;
-    s.jobs = 1;
-    s.points = std::to_string(k);
-    s.out = (dir / std::to_string(k)).string();
-    zol::engine::RunResult res = RunScaledOut(dir / "d.yaml", s);
-    if (res.status != zol::engine::RunStatus::Ok) {
-      state.SkipWithError(res.error.c_str());
-      return;
-    }
-    shards.push_back(s.out);
-  }
-  r.mergeShards = shards;
-  for (auto _ : state) {
-    zol::engine::RunResult res = RunScaledOut(dir / "d.yaml", r);
-    if (res.status != zol::engine::RunStatus::Ok) {
-      state.SkipWithError(res.error.c_str());
-      return;
-    }
-  }
-  state.counters["per_point"] =
-      benchmark::Counter(points, benchmark::Counter::kIsIterationInvariantRate |
-                                     benchmark::Counter::kInvert);
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-BENCHMARK(Sweep)
-    ->ArgNames({"jobs", "symbols"})
-    ->ArgsProduct({{1, 2, 4, 8, 16}, {1000000, 100000000}})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1);
-BENCHMARK(Shard)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Merge)
-    ->ArgName("points")
-    ->Arg(16)
-    ->Arg(256)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+/// Each --jobs N against --jobs 1, and against the ceiling the machine
+/// gives N independent processes (medians of the repetitions). The
+/// processor time per point tells work we add (it grows with N) from cores
+/// that are slower or busy (the wall-clock time grows, the processor time
+/// does not).
+void PrintSummary() {
+  for (const auto& [symbols, byJobs] : Seconds()["jobs"]) {
+    auto one = byJobs.find(1);
+    if (one == byJobs.end()) continue;
+    auto& alone = Seconds()["independent"][symbols];
+    auto& jobsCpu = Seconds()["jobs cpu"][symbols];
+    auto& aloneCpu = Seconds()["independent cpu"][symbols];
+    auto single = alone.find(1);
+    std::printf(
+        "\n%d points of %lld symbols (median of %zu runs each)\n"
+        "%6s %9s %9s %10s | %13s %9s %9s %10s | %9s\n",
+        kPoints, static_cast<long long>(symbols), one->second.size(), "--jobs",
+        "wall", "speed-up", "cpu/point", "N independent", "wall", "ceiling",
+        "cpu/point", "of ceil.");
+    for (const auto& [jobs, times] : byJobs) {
+      const double t = Median(times);
+      std::printf("%6d %7.0fms %8.2fx %8.0fms |", jobs, t * 1e3,
+                  Median(one->second) / t,
+                  Median(jobsCpu[jobs]) / kPoints * 1e3);
+      auto together = alone.find(jobs);
+      if (single != alone.end() && together != alone.end()) {
+        const double ceiling =
+            jobs * Median(single->second) / Median(together->second);
+        std::printf(" %13d %7.0fms %8.2fx %8.0fms | %8.0f%%", jobs,
+                    Median(together->second) * 1e3, ceiling,
+                    Median(aloneCpu[jobs]) / jobs * 1e3,
+                    100.0 * Median(one->second) / t / ceiling);
+      }
+      std::printf("\n");
+    }
+  }
+  std::printf(
+      "cores this process may use: %d; load average %s before, %s after\n",
+      zol::parallel::UsableCores(), LoadBefore().c_str(),
+      LoadAverage().c_str());
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --jobs N and N independent processes alternate, N by N.
+  for (int64_t symbols : {1000000, 100000000})
+    for (int n : {1, 2, 4, 8, 16}) {
+      const std::string tail =
+          std::to_string(n) + "/symbols:" + std::to_string(symbols);
+      benchmark::RegisterBenchmark(("Sweep/jobs:" + tail).c_str(), Sweep, n,
+                                   symbols)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime()
+          ->Iterations(1);
+      benchmark::RegisterBenchmark(("Independent/processes:" + tail).c_str(),
+                                   Independent, n, symbols)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime()
+          ->Iterations(1);
+    }
+  LoadBefore() = LoadAverage();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  for (const auto& [symbols, byJobs] : SweepSeconds()) {
-    auto one = byJobs.find(1);
-    if (one == byJobs.end()) continue;
-    for (const auto& [jobs, s] : byJobs)
-      std::printf("%d points of %lld symbols, --jobs %d: %.2fx --jobs 1\n",
-                  kPoints, static_cast<long long>(symbols), jobs,
-                  one->second / s);
-  }
-  std::printf("cores this process may use: %d\n", zol::parallel::UsableCores());
+  PrintSummary();
   fs::remove_all(fs::temp_directory_path() /
                  ("zol-scaleout-bench-" + std::to_string(::getpid())));
 }

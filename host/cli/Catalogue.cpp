@@ -15,8 +15,10 @@ std::string Narrow(const std::wstring& w) { return platform::ToUtf8(w); }
 std::vector<host::RecordView> ReadCatalogue() {
   host::Plugin plugin;
   std::vector<host::RecordView> views;
-  for (IKElementRecord* rec : factory::Records())
+  for (IKElementRecord* rec : factory::Records()) {
     views.push_back(host::ReadRecord(rec));
+    views.back().available = host::IsAvailable(rec);
+  }
   return views;
 }
 

@@ -21,6 +21,18 @@ std::string StopReasonPhrase(const std::vector<double>& values) {
   return "";
 }
 
+/// The named register value in which BER_FL says what its stored curve
+/// sweeps: 0 Es/N0, 1 Eb/N0, 2 SNR. Its data sets carry no swept variable.
+constexpr const char kSweepTypeName[] = "_BER.SWPTYP";
+
+std::string SweepTypeText(const std::vector<double>& values) {
+  if (values.size() != 1) return "";
+  if (values[0] == 0.0) return "Es/N0";
+  if (values[0] == 1.0) return "Eb/N0";
+  if (values[0] == 2.0) return "SNR";
+  return "";
+}
+
 bool IsSeedProperty(const std::string& name) {
   const std::string seed = "_RNDSD";
   return name == seed || (name.size() > seed.size() + 1 &&
@@ -86,6 +98,7 @@ std::vector<report::ErrorRateSummary> MeterSummaries(
     std::optional<report::MeterKind> kind =
         report::MeterKindOfBlockType(d.blocks[b].type);
     if (!kind) continue;
+    const bool storedCurve = d.blocks[b].type == "BER_FL";
     report::ErrorRateSummary s;
     s.meterId = reg.id;
     s.kind = *kind;
@@ -97,6 +110,9 @@ std::vector<report::ErrorRateSummary> MeterSummaries(
       // point's outer values.
       if (s.sweptVariable.empty() && !set.sweep.empty())
         s.sweptVariable = set.sweep.back().first;
+      if (s.sweptVariable.empty() && storedCurve)
+        for (const auto& [name, values] : set.named)
+          if (name == kSweepTypeName) s.sweptVariable = SweepTypeText(values);
       report::OuterValues outer;
       for (const auto& [name, value] : set.sweep)
         if (name != s.sweptVariable) outer.emplace_back(name, value);
@@ -109,9 +125,12 @@ std::vector<report::ErrorRateSummary> MeterSummaries(
       }
       if (reason.empty() && passLimit) reason = kPassLimitReason;
       if (reason.empty() && cut) reason = kInterruptedReason;
-      for (size_t i = set.row.size() / 3; i-- > 0;) {
-        double v = set.row[3 * i], e = set.row[3 * i + 1],
-               n = set.row[3 * i + 2];
+      // Meters set their triples in place, BER_FL appends its stored ones;
+      // the last triple of a point holds its totals.
+      const std::vector<double>& triples = storedCurve ? set.values : set.row;
+      for (size_t i = triples.size() / 3; i-- > 0;) {
+        double v = triples[3 * i], e = triples[3 * i + 1],
+               n = triples[3 * i + 2];
         if (v == DBL_MAX || e == DBL_MAX || n == DBL_MAX || e < 0 || n < 0)
           continue;
         s.AddPoint(v, static_cast<uint64_t>(e), static_cast<uint64_t>(n),

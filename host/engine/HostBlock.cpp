@@ -47,7 +47,12 @@ HRESULT HostBlock::MinAvailableSamples(int32_t, int32_t, int32_t,
 HRESULT HostBlock::AdvanceBlockOutputs() {
   for (const auto& n : nodes) {
     if (n->IsInput() || n->outBlockSize < 1) continue;
-    n->Deliver(n->outBlock.data(), static_cast<size_t>(n->outBlockSize));
+    const size_t size = static_cast<size_t>(n->outBlockSize);
+    // A block taken with GetBlock this pass was written in place.
+    if (n->reserved)
+      n->DeliverReserved(size, false);
+    else
+      n->Deliver(n->outBlock.data(), size);
   }
   return S_OK;
 }

@@ -144,18 +144,69 @@ HRESULT HostNodeAlias::GetAliasId(int32_t* id) {
   return *id >= 0 ? S_OK : E_FAIL;
 }
 
+namespace {
+/// Warns once per input that its FIFO dropped samples.
+void ReportFull(HostNode& in) {
+  if (in.overflowReported) return;
+  in.overflowReported = true;
+  in.block.run.AddMessage(
+      in.block.id, true,
+      "input '" + in.name + "' holds " + std::to_string(in.fifo.Limit()) +
+          " samples and is full; further samples are dropped");
+}
+}  // namespace
+
 void HostNode::Deliver(const double* samples, size_t count) {
-  for (HostNode* in : sinks) {
-    size_t taken = in->fifo.Append(samples, count);
-    if (taken < count && !in->overflowReported) {
-      in->overflowReported = true;
-      block.run.AddMessage(
-          in->block.id, true,
-          "input '" + in->name + "' holds " + std::to_string(in->fifo.Limit()) +
-              " samples and is full; further samples are dropped");
-    }
-  }
+  for (HostNode* in : sinks)
+    if (in->fifo.Append(samples, count) < count) ReportFull(*in);
   delivered += count;
+}
+
+HostNode* HostNode::DirectSink() const {
+  if (sinks.empty()) return nullptr;
+  HostNode* first = sinks.front();
+  if (&first->block == &block || first->fifo.Width() != Width()) return nullptr;
+  return first;
+}
+
+double* HostNode::Reserve(size_t count) {
+  HostNode* first = DirectSink();
+  reservedInSink = first != nullptr;
+  if (first) {
+    reserved = first->fifo.Reserve(count);
+  } else {
+    const size_t values = count * static_cast<size_t>(Width());
+    if (outBlock.size() < values) outBlock.resize(values);
+    reserved = outBlock.data();
+  }
+  reservedCount = count;
+  return reserved;
+}
+
+bool HostNode::ReservationHolds() const {
+  if (!reserved) return false;
+  return reservedInSink ? sinks.front()->fifo.Holds(reserved)
+                        : reserved == outBlock.data();
+}
+
+size_t HostNode::DeliverReserved(size_t count, bool equal) {
+  const bool holds = ReservationHolds();
+  const double* samples = reserved;
+  reserved = nullptr;
+  count = std::min(count, reservedCount);
+  if (equal)
+    for (const HostNode* in : sinks) count = std::min(count, in->fifo.Room());
+  if (!holds) return 0;  // the port or the input was used meanwhile
+  if (!reservedInSink) {
+    Deliver(samples, count);
+    return count;
+  }
+  // The first input holds the samples already; the others get copies.
+  for (size_t i = 1; i < sinks.size(); ++i)
+    if (sinks[i]->fifo.Append(samples, count) < count) ReportFull(*sinks[i]);
+  if (sinks.front()->fifo.Commit(count) < count) ReportFull(*sinks.front());
+  delivered += count;
+  return count;
 }
 
 // --- ports ---
@@ -245,6 +296,7 @@ HRESULT HostOutputPort::SetupFIFOBuffering() {
   m_node.outFifoMode = true;
   m_node.outBlockSize = 0;
   m_node.outBlock.clear();
+  m_node.reserved = nullptr;
   return S_OK;
 }
 
@@ -256,12 +308,14 @@ HRESULT HostOutputPort::SetupBlockBuffering(int32_t samplesPerPass,
   m_node.outBlockSize = samplesPerPass;
   m_node.outBlock.assign(static_cast<size_t>(samplesPerPass) * m_node.Width(),
                          0.0);
+  m_node.reserved = nullptr;
   return S_OK;
 }
 
 HRESULT HostOutputPort::Put(const double* sample, int32_t) {
   if (!sample) return E_POINTER;
   if (!m_node.outFifoMode) return E_FAIL;
+  m_node.reserved = nullptr;
   for (const HostNode* in : m_node.sinks)
     if (in->fifo.Full()) return S_FALSE;
   for (HostNode* in : m_node.sinks) in->fifo.AppendOne(sample);
@@ -275,7 +329,11 @@ HRESULT HostOutputPort::GetBlock(double** block) {
     *block = nullptr;
     return E_FAIL;
   }
-  *block = m_node.outBlock.data();
+  // The block is written where its samples go; AdvanceBlockOutputs hands
+  // it on.
+  if (!m_node.ReservationHolds())
+    m_node.Reserve(static_cast<size_t>(m_node.outBlockSize));
+  *block = m_node.reserved;
   return S_OK;
 }
 
@@ -292,11 +350,24 @@ HRESULT HostOutputPort::PutSamples(const double* samples, int32_t count,
   if (count > 0 && !samples) return E_POINTER;
   if (!m_node.outFifoMode) return E_FAIL;
   size_t room = static_cast<size_t>(count);
-  for (const HostNode* in : m_node.sinks)
-    room = std::min(room, in->fifo.Room());
-  m_node.Deliver(samples, room);
+  if (samples == m_node.reserved) {
+    room = m_node.DeliverReserved(room, true);
+  } else {
+    m_node.reserved = nullptr;
+    for (const HostNode* in : m_node.sinks)
+      room = std::min(room, in->fifo.Room());
+    m_node.Deliver(samples, room);
+  }
   if (taken) *taken = static_cast<int32_t>(room);
   return room == static_cast<size_t>(count) ? S_OK : S_FALSE;
+}
+
+HRESULT HostOutputPort::ReserveSamples(int32_t count, double** space) {
+  if (!space) return E_POINTER;
+  *space = nullptr;
+  if (count < 0 || !m_node.outFifoMode) return E_FAIL;
+  *space = m_node.Reserve(static_cast<size_t>(count));
+  return S_OK;
 }
 
 HRESULT HostOutputPort::GetOutputIndex(int32_t* index) {

@@ -66,7 +66,9 @@ class HostOutputPort final : public IKSysOutputPort, RunOwned {
   /// were taken, S_FALSE otherwise.
   HRESULT PutSamples(const double* samples, int32_t count,
                      int32_t* taken) override;
-  HRESULT Reserved9() override { return E_NOTIMPL; }
+  /// 9: room for `count` samples where PutSamples takes them without a
+  /// copy (see HostNode::Reserve).
+  HRESULT ReserveSamples(int32_t count, double** space) override;
   HRESULT GetOutputIndex(int32_t* index) override;
 
  private:
@@ -137,6 +139,24 @@ class HostNode final : public IKSysDataNode, RunOwned {
   }
   /// Hands `count` samples to every connected input.
   void Deliver(const double* samples, size_t count);
+  /// Outputs: room for the next `count` samples. With an input connected
+  /// (of another block: a block reading its own output keeps its views),
+  /// it lies in the first input's FIFO, so that they arrive there without
+  /// a copy; else in outBlock.
+  double* Reserve(size_t count);
+  /// Hands on the first `count` reserved samples (see Deliver); `equal`:
+  /// every input takes the same number, the least room among them (as
+  /// PutSamples), else each up to its own bound. Returns the samples
+  /// taken by every input.
+  size_t DeliverReserved(size_t count, bool equal);
+  /// A reservation is pending and its room still where it was handed out.
+  bool ReservationHolds() const;
+  /// The room Reserve handed out, null when none is pending.
+  double* reserved = nullptr;
+  size_t reservedCount = 0;
+  bool reservedInSink = false;
+  /// The input whose FIFO Reserve writes into, or null.
+  HostNode* DirectSink() const;
 
   HostBlock& block;
   const int index;
@@ -153,6 +173,8 @@ class HostNode final : public IKSysDataNode, RunOwned {
   SampleFifo fifo;           // inputs
   int32_t outBlockSize = 0;  // outputs in block mode: samples per pass
   bool outFifoMode = false;  // outputs set up for Put
+  /// Outputs: the room Reserve hands out when no other block's input is
+  /// connected.
   std::vector<double> outBlock;
   uint64_t delivered = 0;  // samples handed on in this sweep point
   bool overflowReported = false;

@@ -103,6 +103,18 @@ HRESULT HostPipe::Read(int32_t count, double* out, int32_t) {
   return S_OK;
 }
 
+HRESULT HostPipe::ViewValues(int32_t count, const double** values) {
+  if (!values) return E_POINTER;
+  *values = nullptr;
+  if (m_role != Role::QueueReader) return E_NOTIMPL;
+  if (count < 0) return E_FAIL;
+  QueueData& q = m_run.Queues()[m_target];
+  if (q.values.size() < static_cast<size_t>(count)) return S_FALSE;
+  *values = q.values.View(static_cast<size_t>(count));
+  q.traffic += static_cast<uint64_t>(count);
+  return S_OK;
+}
+
 HRESULT HostPipe::WriteNamed(const char* name, const double* values,
                              int32_t count) {
   if (m_role != Role::Register) return E_NOTIMPL;

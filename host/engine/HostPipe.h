@@ -37,10 +37,14 @@ class ValueQueue {
     m_values.insert(m_values.end(), values, values + count);
   }
   /// Copies the first `count` values (count <= size()) and drops them.
-  void Take(double* out, size_t count) {
-    std::copy_n(m_values.begin() + static_cast<std::ptrdiff_t>(m_head), count, out);
+  void Take(double* out, size_t count) { std::copy_n(View(count), count, out); }
+  /// Drops the first `count` values (count <= size()) and points at them:
+  /// valid until the next Append (clearing keeps the storage).
+  const double* View(size_t count) {
+    const double* first = m_values.data() + m_head;
     m_head += count;
     if (m_head == m_values.size()) clear();
+    return first;
   }
 
  private:
@@ -74,7 +78,8 @@ class HostPipe final : public IKSysDataPipe, RunOwned {
   HRESULT Read(int32_t count, double* out, int32_t reserved) override;
   HRESULT WriteNamed(const char* name, const double* values,
                      int32_t count) override;
-  HRESULT Reserved9() override { return E_NOTIMPL; }
+  /// 9: as Read, pointing into the queue instead of copying.
+  HRESULT ViewValues(int32_t count, const double** values) override;
   HRESULT Reserved10() override { return E_NOTIMPL; }
   HRESULT Reserved11() override { return E_NOTIMPL; }
   HRESULT Reserved12() override { return E_NOTIMPL; }

@@ -62,6 +62,7 @@ RunResult RunState::Execute(bool passes) {
     // Every sweep point's parameters must evaluate before anything runs.
     for (int k = 0; k < m_points; ++k) EvaluateParameters(k, false);
     m_result.sweepPoints = m_points;
+    if (m_options.onSweepSize) m_options.onSweepSize(m_points);
     EvaluateParameters(0, false);
     ComputePassOrder();
     for (size_t i : m_order) {

@@ -5,10 +5,12 @@
 
 namespace zol::engine {
 
-// m_data holds samples [0, Size()); m_next is the next sample (or block
-// start) to become current. At least m_past samples are kept before the
-// current one; the front is dropped once it is large enough to be worth
-// moving, so a long run keeps its memory bounded by the limit.
+// m_data holds samples [0, Size()) and, after them, storage not in use;
+// m_next is the next sample (or block start) to become current. At least
+// m_past samples are kept before the current one; the front is dropped once
+// it is large enough to be worth moving, so a long run keeps its memory
+// bounded by the limit. The storage only grows, so that a steady stream
+// neither allocates nor fills memory once it has settled.
 
 void SampleFifo::Configure(int width, int32_t pastGuard, int32_t futureGuard,
                            int32_t blockSize, size_t limit) {
@@ -22,19 +24,51 @@ void SampleFifo::Configure(int width, int32_t pastGuard, int32_t futureGuard,
 }
 
 void SampleFifo::Reset() {
-  m_data.assign(static_cast<size_t>(m_past) * m_width, 0.0);
+  const size_t past = static_cast<size_t>(m_past) * m_width;
+  if (m_data.size() < past) m_data.resize(past);
+  std::fill(m_data.begin(), m_data.begin() + past, 0.0);
   m_count = static_cast<size_t>(m_past);
+  m_reserved = 0;
   m_next = static_cast<size_t>(m_past);
   m_hasCurrent = false;
   m_current = 0;
   m_dropped = 0;
 }
 
+void SampleFifo::Grow(size_t count) {
+  const size_t need = (m_count + count) * m_width;
+  if (need <= m_data.size()) return;
+  // At least double, as the vector would, so that growth stays amortised.
+  m_data.resize(std::max(need, 2 * m_data.size()));
+}
+
 size_t SampleFifo::Append(const double* samples, size_t count) {
-  size_t room = Waiting() >= m_limit ? 0 : m_limit - Waiting();
-  size_t take = std::min(room, count);
+  size_t take = std::min(Room(), count);
   Compact();
-  m_data.insert(m_data.end(), samples, samples + take * m_width);
+  Grow(take);
+  std::copy(samples, samples + take * m_width,
+            m_data.begin() + m_count * m_width);
+  m_count += take;
+  m_dropped += count - take;
+  return take;
+}
+
+double* SampleFifo::Reserve(size_t count) {
+  Compact();
+  Grow(count);
+  m_reserved = count;
+  m_reservedAt = m_count;
+  return m_data.data() + m_count * m_width;
+}
+
+size_t SampleFifo::Commit(size_t count) {
+  if (m_reserved == 0 || m_reservedAt != m_count) {
+    m_reserved = 0;
+    return 0;
+  }
+  count = std::min(count, m_reserved);
+  m_reserved = 0;
+  const size_t take = std::min(Room(), count);
   m_count += take;
   m_dropped += count - take;
   return take;
@@ -84,8 +118,8 @@ const double* SampleFifo::Block() const {
 
 void SampleFifo::Discard() {
   // The waiting samples go; the current sample and its past stay readable.
-  m_data.resize(m_next * m_width);
   m_count = m_next;
+  m_reserved = 0;
 }
 
 void SampleFifo::Compact() {
@@ -93,8 +127,10 @@ void SampleFifo::Compact() {
   size_t keepFrom = m_hasCurrent ? m_current : m_next;
   keepFrom = keepFrom > static_cast<size_t>(m_past) ? keepFrom - m_past : 0;
   if (keepFrom < kCompactFrom || keepFrom * 2 < Size()) return;
-  m_data.erase(m_data.begin(), m_data.begin() + keepFrom * m_width);
+  std::copy(m_data.begin() + keepFrom * m_width,
+            m_data.begin() + m_count * m_width, m_data.begin());
   m_count -= keepFrom;
+  m_reserved = 0;
   m_next -= keepFrom;
   m_current -= m_hasCurrent ? keepFrom : 0;
 }

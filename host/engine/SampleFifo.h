@@ -26,9 +26,25 @@ class SampleFifo {
   /// Appends one sample; the caller has checked Full().
   void AppendOne(const double* sample) {
     if (m_next > kCompactFrom) Compact();
-    m_data.push_back(sample[0]);
-    if (m_width == 2) m_data.push_back(sample[1]);
+    const size_t at = m_count * m_width;
+    if (at + m_width > m_data.size()) Grow(1);
+    m_data[at] = sample[0];
+    if (m_width == 2) m_data[at + 1] = sample[1];
     ++m_count;
+  }
+  /// Room for `count` samples after the last one, where a writer puts the
+  /// samples it then commits: valid until the next Reserve, Append,
+  /// Discard or Reset (views of the waiting samples are valid until then
+  /// too). Its contents are unspecified.
+  double* Reserve(size_t count);
+  /// Takes the first `count` samples of the reserved room, up to the
+  /// bound (the rest is dropped), and ends the reservation; returns how
+  /// many were taken. Nothing when the reservation ended meanwhile.
+  size_t Commit(size_t count);
+  /// `space` is the room of the reservation, which still holds.
+  bool Holds(const double* space) const {
+    return m_reserved > 0 && m_reservedAt == m_count &&
+           space == m_data.data() + m_count * m_width;
   }
   bool Full() const { return Waiting() >= m_limit; }
   size_t Waiting() const { return Size() - m_next; }
@@ -44,7 +60,7 @@ class SampleFifo {
   /// current, copied to `out`; returns how many.
   size_t Take(double* out, size_t max);
   /// As Take, but points at the samples in place (*count of them; null
-  /// when none): valid until the next Append or Discard.
+  /// when none): valid until the next Append, Reserve or Discard.
   const double* View(size_t max, size_t* count);
   /// Samples Append would take now before the bound.
   size_t Room() const { return Waiting() >= m_limit ? 0 : m_limit - Waiting(); }
@@ -77,12 +93,20 @@ class SampleFifo {
   /// Samples before the kept past that make moving the rest worth it.
   static constexpr size_t kCompactFrom = 4096;
   void Compact();
+  /// Storage for `count` more samples after the last one.
+  void Grow(size_t count);
 
   int m_width = 1;
   int32_t m_past = 0, m_future = 0, m_blockSize = 0;
   size_t m_limit = 1 << 20;
+  /// Samples [0, m_count), then storage not in use (m_data.size() may
+  /// exceed m_count * m_width).
   std::vector<double> m_data;
-  size_t m_count = 0;  // samples in m_data (kept to spare a division)
+  size_t m_count = 0;  // samples held (kept to spare a division)
+  /// A reservation: `m_reserved` samples from sample m_reservedAt; it holds
+  /// while m_reservedAt == m_count.
+  size_t m_reserved = 0;
+  size_t m_reservedAt = 0;
   size_t m_next = 0;   // the sample (or block start) Advance makes current
   bool m_hasCurrent = false;
   size_t m_current = 0;

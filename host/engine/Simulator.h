@@ -185,6 +185,9 @@ struct RunOptions {
   /// every block; an exception thrown here fails the run with its message.
   std::function<void(const std::vector<RfBlockView>&)> onPropagated;
 
+  /// Called once the sweep's number of points is known, before any block
+  /// is set up (a run spread over processes starts its other workers then).
+  std::function<void(int points)> onSweepSize;
   /// Whether to run sweep point `point` of `points` (unset: every one);
   /// a point left out gets no InitParameters and no passes.
   std::function<bool(const PointStart&)> runPoint;

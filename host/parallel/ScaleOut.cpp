@@ -1,8 +1,10 @@
 //===- ScaleOut.cpp - A run spread over processes or shards ---------------===//
 #include "parallel/ScaleOut.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -40,28 +42,62 @@ struct PoolPlan {
   std::string diagramText, out;
 };
 
+/// What a shard folder keeps of `records`: the prologue, the finished
+/// points and the workers' ends, but not those of workers an interrupt
+/// stopped in a point (another shard is to run that point again).
+SweepRecords ShardKeeps(const SweepRecords& records) {
+  SweepRecords keep;
+  keep.points = records.points;
+  keep.prologue = records.prologue;
+  keep.done = records.done;
+  for (const auto& e : records.ends)
+    if (!records.interrupted.count(e.lastPoint)) keep.ends.push_back(e);
+  return keep;
+}
+
+/// Records the shard's finished points so far (`ended` once the run is
+/// over) in its folder.
+void KeepShard(const PoolPlan& plan, const SweepRecords& records,
+               const std::vector<int>& interrupted, bool ended) {
+  ShardManifest m = plan.manifest;
+  m.points = records.points;
+  for (const auto& [k, p] : records.done) m.finished.push_back(k);
+  m.interrupted = interrupted;
+  m.ended = ended;
+  WriteShard(plan.out, m, ShardKeeps(records));
+}
+
 DistributedRun RunPool(const PoolPlan& plan, const diagram::Diagram& d,
                        const engine::RunOptions& o) {
   WorkerPool pool(d, o, plan.jobs, plan.selection);
   engine::RunResult shown;
   size_t shownEvents = 0;
+  bool diagramKept = false;
   PoolOutcome po = pool.Run(
       [&](const std::vector<OutputEvent>& events) {
         Replay(events, o, shown);
         shownEvents += events.size();
       },
-      [&](const PointRecord& p) {
-        if (!o.onPointDone) return;
-        engine::PointRecord r;
-        r.point = p.point;
-        r.registers = p.registers;
-        r.connections = p.connections;
-        o.onPointDone(r);
+      [&](const PointRecord& p, const SweepRecords& sofar) {
+        if (o.onPointDone) {
+          engine::PointRecord r;
+          r.point = p.point;
+          r.registers = p.registers;
+          r.connections = p.connections;
+          o.onPointDone(r);
+        }
+        if (!plan.shard) return;
+        if (!diagramKept) WriteShardDiagram(plan.out, plan.diagramText);
+        diagramKept = true;
+        KeepShard(plan, sofar, {}, false);
       });
   if (!po.selectionError.empty())
     return Refused(RunStatus::DiagramError, po.selectionError);
 
   Assembly a = Assemble(po.records, po.selected);
+  // A run that ended while setting up (every worker sets up at once) ran
+  // no point, as in one process.
+  if (!po.records.prologue) a.missing.clear();
   Replay(std::vector<OutputEvent>(
              a.events.begin() +
                  static_cast<long>(std::min(shownEvents, a.events.size())),
@@ -97,12 +133,50 @@ DistributedRun RunPool(const PoolPlan& plan, const diagram::Diagram& d,
     out.result.error = "no result for" + notRun.substr(1);
   }
   if (plan.shard && out.result.status != RunStatus::DiagramError) {
-    ShardManifest m = plan.manifest;
-    m.points = po.records.points;
-    for (const auto& [k, p] : po.records.done) m.finished.push_back(k);
-    WriteShard(plan.out, m, po.records, plan.diagramText);
+    if (!diagramKept) WriteShardDiagram(plan.out, plan.diagramText);
+    KeepShard(plan, po.records, a.interrupted, true);
   }
   return out;
+}
+
+/// Which points no shard holds, why, and how to complete the run.
+std::string MissingText(const std::vector<Shard>& shards,
+                        const std::vector<int>& missing, int points) {
+  std::map<std::string, std::vector<int>> why;  // reason -> points
+  std::vector<std::string> order;
+  for (int k : missing) {
+    std::string reason = "in no shard's --points";
+    for (const Shard& s : shards) {
+      const ShardManifest& m = s.manifest;
+      std::string ignored;
+      auto selection = PointSelection::Parse(m.selection, &ignored);
+      std::vector<int> chosen =
+          selection ? selection->Resolve(points, &ignored) : std::vector<int>();
+      if (std::count(m.interrupted.begin(), m.interrupted.end(), k)) {
+        reason = "interrupted in " + s.folder;
+        break;
+      }
+      if (std::count(chosen.begin(), chosen.end(), k)) {
+        reason = m.ended ? "not run by " + s.folder
+                         : "not finished in " + s.folder +
+                               ", which was stopped before its end";
+        break;
+      }
+    }
+    if (!why.count(reason)) order.push_back(reason);
+    why[reason].push_back(k);
+  }
+  std::string text = "no shard holds sweep point" +
+                     std::string(missing.size() > 1 ? "s " : " ") +
+                     PointListText(missing) + " (of 0-" +
+                     std::to_string(points - 1) + "): ";
+  for (size_t i = 0; i < order.size(); ++i)
+    text += (i ? "; " : "") + PointListText(why[order[i]]) + " " + order[i];
+  std::string spec = PointListText(missing);
+  spec.erase(std::remove(spec.begin(), spec.end(), ' '), spec.end());
+  return text + "; run " + (missing.size() > 1 ? "them" : "it") +
+         " with --points " + spec +
+         " into another folder and merge that folder with these";
 }
 
 DistributedRun MergeShards(const std::vector<std::string>& folders,
@@ -168,12 +242,10 @@ DistributedRun MergeShards(const std::vector<std::string>& folders,
   std::vector<int> every;
   for (int k = 0; k < all.points; ++k) every.push_back(k);
   Assembly a = Assemble(all, every);
+  if (!all.prologue) a.missing.clear();  // the run ended setting up
   if (!a.missing.empty())
     return Refused(RunStatus::DiagramError,
-                   "no shard holds sweep point" +
-                       std::string(a.missing.size() > 1 ? "s " : " ") +
-                       PointListText(a.missing) + " (of 0-" +
-                       std::to_string(all.points - 1) + ")");
+                   MissingText(shards, a.missing, all.points));
   if (!a.problem.empty()) return Refused(RunStatus::Failed, a.problem);
   DistributedRun out = std::move(a.run);
   Replay(a.events, o, out.result);

@@ -1,6 +1,7 @@
 //===- ShardStore.cpp - What a shard folder records -----------------------===//
 #include "parallel/ShardStore.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -47,10 +48,16 @@ std::string DiagramDigest(const std::string& bytes) {
   return buf;
 }
 
-void WriteShard(const std::string& folder, const ShardManifest& m,
-                const SweepRecords& records, const std::string& diagramText) {
+void WriteShardDiagram(const std::string& folder,
+                       const std::string& diagramText) {
   std::error_code ec;
   fs::create_directories(folder, ec);
+  report::WriteFileAtomically((fs::path(folder) / kShardDiagram).string(),
+                              diagramText);
+}
+
+void WriteShard(const std::string& folder, const ShardManifest& m,
+                const SweepRecords& records) {
   nlohmann::ordered_json j;
   j["format"] = kShardFormat;
   j["zolsim"] = m.version;
@@ -59,10 +66,11 @@ void WriteShard(const std::string& folder, const ShardManifest& m,
   j["sweep_points"] = m.points;
   j["selection"] = m.selection;
   j["finished"] = m.finished;
+  j["interrupted"] = m.interrupted;
+  j["ended"] = m.ended;
   ByteWriter w;
   Encode(w, records);
   const fs::path dir(folder);
-  report::WriteFileAtomically((dir / kShardDiagram).string(), diagramText);
   report::WriteFileAtomically((dir / kShardRecords).string(),
                               std::string(kRecordsMagic) + w.Bytes());
   report::WriteFileAtomically((dir / kShardManifest).string(),
@@ -84,6 +92,8 @@ ShardManifest ReadShardManifest(const std::string& folder) {
     m.points = j.at("sweep_points").get<int>();
     m.selection = j.at("selection").get<std::string>();
     m.finished = j.at("finished").get<std::vector<int>>();
+    m.interrupted = j.at("interrupted").get<std::vector<int>>();
+    m.ended = j.at("ended").get<bool>();
   } catch (const std::exception& e) {
     throw std::runtime_error(folder + "/" + kShardManifest +
                              " does not read: " + e.what());
@@ -112,6 +122,14 @@ Shard ReadShard(const std::string& folder) {
     throw std::runtime_error(folder + ": the records and " +
                              std::string(kShardManifest) +
                              " disagree on the number of sweep points");
+  for (auto it = s.records.done.begin(); it != s.records.done.end();) {
+    const int k = it->first;
+    const bool ends = k == s.records.points - 1 || !it->second.more;
+    const bool endKept =
+        std::any_of(s.records.ends.begin(), s.records.ends.end(),
+                    [&](const WorkerEnd& e) { return e.lastPoint == k; });
+    it = ends && !endKept ? s.records.done.erase(it) : std::next(it);
+  }
   return s;
 }
 

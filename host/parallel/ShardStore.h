@@ -29,6 +29,10 @@ struct ShardManifest {
   int points = 0;                 // of the whole sweep
   std::string selection;          // the --points text
   std::vector<int> finished;      // points whose records it holds
+  std::vector<int> interrupted;   // points an interrupt ended (not held)
+  /// The run ended and wrote its last records; false while it runs, and
+  /// so for a shard killed while running.
+  bool ended = false;
 };
 
 /// This build's version text.
@@ -36,10 +40,14 @@ std::string ZolsimVersion();
 /// A digest of a diagram file's bytes ("fnv1a64:" and 16 hex digits).
 std::string DiagramDigest(const std::string& bytes);
 
-/// Writes the three files (each replaced in one step); throws
-/// std::runtime_error naming the file.
+/// Writes the diagram as it was run, before the first records.
+void WriteShardDiagram(const std::string& folder,
+                       const std::string& diagramText);
+/// Writes the records and then the manifest, each replaced in one step, so
+/// that a shard stopped at any moment holds the points finished so far.
+/// Throws std::runtime_error naming the file.
 void WriteShard(const std::string& folder, const ShardManifest& manifest,
-                const SweepRecords& records, const std::string& diagramText);
+                const SweepRecords& records);
 
 struct Shard {
   std::string folder;
@@ -48,7 +56,9 @@ struct Shard {
 };
 
 /// Reads a shard folder; throws std::runtime_error naming the folder and
-/// what is wrong with it.
+/// what is wrong with it. A point that ends the run (the sweep's last, or
+/// one that stops it) is held only with the end of the worker that ran it
+/// (what Cleanup gave): a shard stopped before that does not hold it.
 Shard ReadShard(const std::string& folder);
 /// Only the manifest (for `zolsim merge` to find the diagram and values).
 ShardManifest ReadShardManifest(const std::string& folder);

@@ -24,7 +24,8 @@ namespace {
 
 /// Frames a worker sends: kind, payload length, payload.
 enum class Frame : uint64_t {
-  Prologue = 1,
+  Size = 1,  // the sweep's number of points, before the set-up
+  Prologue,
   Begin,
   Progress,
   Done,
@@ -143,13 +144,17 @@ std::string Changed(const ForeignSets& before, const ForeignSets& after,
     w.U64(p.passes);
     Send(fd, Frame::Progress, w);
   };
+  o.onSweepSize = [&](int points) {
+    std::string error;
+    chosen = selection.Resolve(points, &error);
+    ByteWriter w;
+    w.I64(points);
+    Send(fd, Frame::Size, w);
+  };
   o.runPoint = [&](const engine::PointStart& ps) {
     const int k = ps.point;
     if (!prologueSent) {
-      std::string error;
-      chosen = selection.Resolve(ps.points, &error);
       ByteWriter w;
-      w.I64(ps.points);
       Encode(w, events);
       events.clear();
       Send(fd, Frame::Prologue, w);
@@ -285,7 +290,8 @@ WorkerPool::WorkerPool(const diagram::Diagram& d,
 
 PoolOutcome WorkerPool::Run(
     const std::function<void(const std::vector<OutputEvent>&)>& onEvents,
-    const std::function<void(const PointRecord&)>& onPoint) {
+    const std::function<void(const PointRecord&, const SweepRecords&)>&
+        onPoint) {
   PoolOutcome out;
   SweepRecords& rec = out.records;
   void* mem = mmap(nullptr, sizeof(SharedCounters), PROT_READ | PROT_WRITE,
@@ -335,10 +341,12 @@ PoolOutcome WorkerPool::Run(
     workers.push_back(std::move(w));
   };
 
+  bool sized = false;       // the sweep's size arrived
   size_t nextToShow = 0;    // index into out.selected
   int runEndsAt = INT_MAX;  // the first point that ended the run
   bool showing = true;
   auto showReady = [&] {
+    if (!rec.prologue) return;
     while (showing && nextToShow < out.selected.size()) {
       auto it = rec.done.find(out.selected[nextToShow]);
       if (it == rec.done.end()) break;
@@ -359,22 +367,30 @@ PoolOutcome WorkerPool::Run(
 
   auto handle = [&](Worker& w, Frame kind, ByteReader& r) {
     switch (kind) {
-      case Frame::Prologue: {
+      case Frame::Size: {
+        // Every worker sets the run up at once: the others start as soon
+        // as the first knows how many points there are.
         int points = static_cast<int>(r.I64());
-        std::vector<OutputEvent> events;
-        Decode(r, events);
-        if (rec.prologue) break;
+        if (sized) break;
+        sized = true;
         rec.points = points;
-        rec.prologue = std::move(events);
         out.selected = m_selection.Resolve(points, &out.selectionError);
         if (!out.selectionError.empty()) {
           endAt(-1);
           break;
         }
-        onEvents(*rec.prologue);
         int want = std::min<int>(m_jobs, static_cast<int>(out.selected.size()));
         while (static_cast<int>(workers.size()) < want && !interrupted())
           start();
+        break;
+      }
+      case Frame::Prologue: {
+        std::vector<OutputEvent> events;
+        Decode(r, events);
+        if (rec.prologue || !out.selectionError.empty()) break;
+        rec.prologue = std::move(events);
+        onEvents(*rec.prologue);
+        showReady();
         break;
       }
       case Frame::Begin:
@@ -397,7 +413,7 @@ PoolOutcome WorkerPool::Run(
           runEndsAt = std::min(runEndsAt, k);
         }
         // Kept at once, whichever points are still running before it.
-        if (k <= runEndsAt) onPoint(rec.done[k]);
+        if (k <= runEndsAt) onPoint(rec.done[k], rec);
         showReady();
         break;
       }

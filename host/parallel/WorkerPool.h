@@ -5,8 +5,9 @@
 // point not yet taken (a counter shared by every worker), so fast workers
 // take more points; it skips the points it did not take and reports each
 // point it finished over a pipe. The first worker starts alone and tells
-// how many points the sweep has; the others start then, up to `jobs` and
-// no more than there are points.
+// how many points the sweep has as soon as it knows, before any block is
+// set up; the others start then, up to `jobs` and no more than there are
+// points, and every worker sets the run up at the same time.
 //
 // The pool stops handing out points after a point that ends the run or
 // fails (workers already past it are stopped), after a worker died, and
@@ -46,10 +47,12 @@ class WorkerPool {
              int jobs, PointSelection selection);
   /// Runs the points. `onEvents` gets the output of the prologue and of
   /// each point as soon as every point before it has arrived; `onPoint`
-  /// gets each finished point as it arrives, in any order.
+  /// gets each finished point as it arrives, in any order, with every
+  /// record so far.
   PoolOutcome Run(
       const std::function<void(const std::vector<OutputEvent>&)>& onEvents,
-      const std::function<void(const PointRecord&)>& onPoint);
+      const std::function<void(const PointRecord&, const SweepRecords&)>&
+          onPoint);
 
  private:
   const diagram::Diagram& m_diagram;

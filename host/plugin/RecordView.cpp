@@ -99,12 +99,16 @@ RecordView ReadRecord(IKElementRecord* rec) {
       v.nodes.push_back(std::move(nv));
     }
   }
+  return v;
+}
+
+bool IsAvailable(IKElementRecord* rec) {
   // A record whose block class is not in the library yet creates nothing.
   void* model = nullptr;
-  v.available =
+  const bool available =
       rec->CreateInstance(nullptr, IID_IKElectModel, &model) != E_NOTIMPL;
   if (model) static_cast<IKElectModel*>(model)->Release();
-  return v;
+  return available;
 }
 
 const char* ParamTypeName(int32_t type) {

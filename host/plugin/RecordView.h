@@ -33,7 +33,8 @@ struct RecordView {
   uint32_t recordFlags = 0, classFlags = 0;
   int32_t modelClass = 0, infoId = 0, opPoints = 0;
   int32_t inputs = 0, outputs = 0;
-  /// False while the library has the record but not the block's class.
+  /// False while the library has the record but not the block's class;
+  /// ReadRecord leaves it true, IsAvailable tells.
   bool available = true;
   std::vector<ParamView> params;
   std::vector<NodeView> nodes;
@@ -42,6 +43,11 @@ struct RecordView {
 };
 
 RecordView ReadRecord(IKElementRecord* record);
+/// Whether the library has the record's block class. It creates (and
+/// releases) a block, which ReadRecord never does: blocks number some of
+/// their identities in creation order, so a run's blocks must not depend on
+/// how many records the host read before.
+bool IsAvailable(IKElementRecord* record);
 
 /// How `zolsim blocks`, `describe` and the loader say that a block's class
 /// is not in the library yet.

@@ -96,7 +96,8 @@ const char* MeterKindRateName(MeterKind kind) {
 }
 
 std::optional<MeterKind> MeterKindOfBlockType(std::string_view blockType) {
-  if (blockType == "BER" || blockType == "BER_EXT") return MeterKind::kBit;
+  if (blockType == "BER" || blockType == "BER_EXT" || blockType == "BER_FL")
+    return MeterKind::kBit;
   if (blockType == "SER" || blockType == "SER_EXT") return MeterKind::kSymbol;
   if (blockType == "FER_EXT") return MeterKind::kFrame;
   return std::nullopt;

@@ -20,9 +20,9 @@
 //   r,errors,samples,rate,upper_bound,ci_low,ci_high,stop_reason
 // whose first column is named after the swept variable ("swept_value"
 // when the meter sweeps none), then one row per point; with a reference
-// curve a "theory" column comes before stop_reason, as in the table. Every field but
-// stop_reason is a number or empty, in its shortest exact decimal form. A
-// point without errors has no rate estimate: its rate is empty and
+// curve a "theory" column comes before stop_reason, as in the table. Every
+// field but stop_reason is a number or empty, in its shortest exact decimal
+// form. A point without errors has no rate estimate: its rate is empty and
 // upper_bound holds the upper bound of the rate (the same number as
 // ci_high), ci_low is 0; a point with errors has an empty upper_bound. A
 // point without samples has empty rate, upper_bound, ci_low and ci_high.
@@ -69,8 +69,9 @@ enum class MeterKind { kBit, kSymbol, kFrame };
 const char* MeterKindCode(MeterKind kind);
 /// "bit error rate", "symbol error rate" or "frame error rate".
 const char* MeterKindRateName(MeterKind kind);
-/// The kind a meter block type measures: BER and BER_EXT count bits, SER
-/// and SER_EXT symbols, FER_EXT frames; nothing for other types.
+/// The kind a meter block type measures: BER and BER_EXT count bits (and
+/// BER_FL publishes a stored curve of bit errors), SER and SER_EXT
+/// symbols, FER_EXT frames; nothing for other types.
 std::optional<MeterKind> MeterKindOfBlockType(std::string_view blockType);
 
 /// The seeds one random source of the run used.

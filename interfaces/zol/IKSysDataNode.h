@@ -164,7 +164,8 @@ struct IKSysInputPort : IUnknown {
   /// 14: FIFO mode, bulk read in place: as ReadSamples, but *samples
   /// points at the samples read inside the host's storage instead of
   /// copying them. The pointer stays valid until the port is called again
-  /// or new samples arrive. A host without it answers E_NOTIMPL.
+  /// or new samples arrive (or room for them is reserved, see the output
+  /// port's slots 6 and 9). A host without it answers E_NOTIMPL.
   virtual HRESULT ViewSamples(const double** samples, int32_t maxCount,
                               int32_t* count) = 0;
   virtual HRESULT Reserved15() = 0;
@@ -194,8 +195,10 @@ struct IKSysOutputPort : IUnknown {
   /// (the sample is dropped) or not in FIFO mode.
   virtual HRESULT Put(const double* sample, int32_t reserved) = 0;
   /// 6: block mode: this pass's buffer of samplesPerPass x ValuesPerSample
-  /// doubles, owned by the host, valid until AdvanceBlockOutputs. E_FAIL
-  /// when not in block mode.
+  /// doubles, owned by the host, valid until AdvanceBlockOutputs; calls
+  /// within one pass answer the same buffer. Its contents at the start of
+  /// a pass are unspecified (the host may place it where the samples go):
+  /// the block writes every sample of it. E_FAIL when not in block mode.
   virtual HRESULT GetBlock(double** block) = 0;
   /// 7: non-zero when a Put now would drop the sample, 0 when it is taken.
   virtual HRESULT IsFull() = 0;
@@ -204,7 +207,14 @@ struct IKSysOutputPort : IUnknown {
   /// were taken, S_FALSE otherwise. A host without it answers E_NOTIMPL.
   virtual HRESULT PutSamples(const double* samples, int32_t count,
                              int32_t* taken) = 0;
-  virtual HRESULT Reserved9() = 0;
+  /// 9: FIFO mode, writing in place: *space receives room for `count`
+  /// samples (ValuesPerSample doubles each, contents unspecified) inside
+  /// the host, where the block writes the samples it then hands on with
+  /// PutSamples(*space, n, taken), n <= count, which takes them without a
+  /// copy where the host can. The space is valid until the next call on
+  /// this port. E_FAIL when not in FIFO mode or for a negative count. A
+  /// host without it answers E_NOTIMPL.
+  virtual HRESULT ReserveSamples(int32_t count, double** space) = 0;
   /// 10: the node's index among the block's output nodes (0-based, in node
   /// definition order).
   virtual HRESULT GetOutputIndex(int32_t* index) = 0;

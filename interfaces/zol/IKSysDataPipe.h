@@ -44,7 +44,13 @@ struct IKSysDataPipe : IUnknown {
   /// vector of that name. Queues answer E_NOTIMPL.
   virtual HRESULT WriteNamed(const char* name, const double* values,
                              int32_t count) = 0;
-  virtual HRESULT Reserved9() = 0;
+  /// 9: reading side of a queue, in place: as Read, but *values points at
+  /// the `count` values removed inside the host's storage instead of
+  /// copying them; valid until the queue is next written or read. S_FALSE
+  /// (1), nothing removed and *values null when fewer than `count` are
+  /// waiting. A register or the writing side of a queue answers E_NOTIMPL,
+  /// as does a host without it.
+  virtual HRESULT ViewValues(int32_t count, const double** values) = 0;
   virtual HRESULT Reserved10() = 0;
   virtual HRESULT Reserved11() = 0;
   virtual HRESULT Reserved12() = 0;

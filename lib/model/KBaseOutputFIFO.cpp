@@ -2,6 +2,8 @@
 //-*-===//
 #include "model/KBaseOutputFIFO.h"
 
+#include <algorithm>
+
 KBaseOutputFIFO::~KBaseOutputFIFO() = default;
 
 bool KBaseOutputFIFO::Attach(KSystemModel* model, IKSysDataNode* dataNode) {
@@ -21,4 +23,18 @@ int32_t KBaseOutputFIFO::Write(const double* samples, int32_t count) {
   for (int32_t i = 0; i < count; ++i)
     if (Write(static_cast<const void*>(samples + i * width))) ++taken;
   return taken;
+}
+
+double* KBaseOutputFIFO::Reserve(int32_t count) {
+  m_reserved = nullptr;
+  if (!m_port || count < 0) return nullptr;
+  double* space = nullptr;
+  const HRESULT hr = m_port->ReserveSamples(count, &space);
+  if (hr != E_NOTIMPL) return m_reserved = hr >= 0 ? space : nullptr;
+  const size_t width =
+      static_cast<size_t>(ValuesPerSample() > 0 ? ValuesPerSample() : 1);
+  const size_t values = static_cast<size_t>(count) * width;
+  if (m_reserveBuffer.size() < std::max<size_t>(values, 1))
+    m_reserveBuffer.resize(std::max<size_t>(values, 1));
+  return m_reserved = m_reserveBuffer.data();
 }

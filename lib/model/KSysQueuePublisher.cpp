@@ -1,6 +1,8 @@
 //===- KSysQueuePublisher.cpp - The source side of data queues ------------===//
 #include "model/KSysQueuePublisher.h"
 
+#include <atomic>
+
 #include "model/KPropertySet.h"
 #include "model/KSystemModel.h"
 #include "model/ModelError.h"
@@ -10,12 +12,18 @@
 
 using zol::model::flag::kNewPropagation;
 
+namespace {
+// Publishers are numbered in creation order, so that the identity, which
+// travels into listings and capture tags, is the same on every run.
+unsigned NextPublisherNumber() {
+  static std::atomic<unsigned> next{0};
+  return ++next;
+}
+}  // namespace
+
 KSysQueuePublisher::KSysQueuePublisher(const char* queuePropertyName)
     : m_queuePropertyName(queuePropertyName ? queuePropertyName : ""),
-      // The object's address (its low 32 bits) identifies it in queue
-      // names.
-      m_publisherId(zol::util::FormatString(
-          "%.8X", static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)))) {}
+      m_publisherId(zol::util::FormatString("%.8X", NextPublisherNumber())) {}
 
 KSysQueuePublisher::~KSysQueuePublisher() = default;
 

@@ -49,7 +49,8 @@ class KSysQueuePublisher {
   bool Write(const double* values, int32_t count);
   bool Write(double value) { return Write(&value, 1); }
 
-  /// Eight upper-case hexadecimal digits, distinct per publisher object.
+  /// Eight upper-case hexadecimal digits: the publisher's number in the
+  /// process's creation order, distinct per publisher object.
   const std::string& PublisherId() const { return m_publisherId; }
   const std::string& QueuePropertyName() const { return m_queuePropertyName; }
   /// Number of queues this publisher writes.

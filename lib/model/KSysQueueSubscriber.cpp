@@ -79,3 +79,19 @@ bool KSysQueueSubscriber::Read(double* out, int32_t count) {
   if (count == 0) return true;
   return m_pipe.Pipe()->Read(count, out, 0) == 0;
 }
+
+bool KSysQueueSubscriber::View(const double*& values, int32_t count) {
+  values = nullptr;
+  if (!m_pipe.IsOpen() || count < 0) return false;
+  const HRESULT hr = m_pipe.Pipe()->ViewValues(count, &values);
+  if (hr != E_NOTIMPL) {
+    if (hr == S_OK) return true;
+    values = nullptr;
+    return false;
+  }
+  if (m_viewBuffer.size() < static_cast<size_t>(count))
+    m_viewBuffer.resize(static_cast<size_t>(count));
+  if (!Read(m_viewBuffer.data(), count)) return false;
+  values = m_viewBuffer.data();
+  return true;
+}

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/KDataPipeHolder.h"
 
@@ -46,6 +47,10 @@ class KSysQueueSubscriber {
   /// Removes the `count` oldest values into out[0 .. count-1]; false (and
   /// nothing read) when fewer are waiting or when unconnected.
   bool Read(double* out, int32_t count);
+  /// As Read, but `values` points at the values removed: in the host's
+  /// storage when it reads in place, else in a buffer of this subscriber.
+  /// Valid until the next read, or until the source writes again.
+  bool View(const double*& values, int32_t count);
 
   /// Eight upper-case hexadecimal digits, distinct per subscriber object.
   const std::string& SubscriberId() const { return m_subscriberId; }
@@ -57,4 +62,5 @@ class KSysQueueSubscriber {
   std::string m_subscriberId;
   std::string m_queueName;
   KDataPipeHolder m_pipe;
+  std::vector<double> m_viewBuffer;  // View on a host that only copies
 };

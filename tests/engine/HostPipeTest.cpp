@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <vector>
 
 #include "engine/RunState.h"
 
@@ -39,6 +40,33 @@ TEST_F(HostPipes, QueueCarriesValuesFromWriterToReader) {
   EXPECT_EQ(available, 1);
   EXPECT_EQ(writer->Read(1, out, 0), E_NOTIMPL);
   EXPECT_EQ(reader->Write(0, nullptr, nullptr), E_POINTER);
+  reader->Release();
+  writer->Release();
+}
+
+TEST_F(HostPipes, QueueReaderViewsValuesInPlace) {
+  IKSysDataPipe* reader = nullptr;
+  IKSysDataPipe* writer = nullptr;
+  ASSERT_EQ(m_run.CreateDataQueue("_QUE.DSRC.#A.#B", &writer), S_OK);
+  ASSERT_EQ(m_run.OpenDataQueue("_QUE.DSRC.#A.#B", &reader), S_OK);
+  const double v[] = {3, 1, 4, 1, 5};
+  writer->Write(5, v, nullptr);
+  const double* view = nullptr;
+  EXPECT_EQ(reader->ViewValues(6, &view), S_FALSE);  // fewer waiting
+  EXPECT_EQ(view, nullptr);
+  ASSERT_EQ(reader->ViewValues(2, &view), S_OK);
+  EXPECT_EQ(std::vector<double>(view, view + 2), (std::vector<double>{3, 1}));
+  // The rest, after a copying read; the queue is then empty.
+  double next = 0.0;
+  ASSERT_EQ(reader->Read(1, &next, 0), S_OK);
+  EXPECT_EQ(next, 4.0);
+  ASSERT_EQ(reader->ViewValues(2, &view), S_OK);
+  EXPECT_EQ(std::vector<double>(view, view + 2), (std::vector<double>{1, 5}));
+  int32_t available = -1;
+  reader->Write(0, nullptr, &available);
+  EXPECT_EQ(available, 0);
+  EXPECT_EQ(writer->ViewValues(1, &view), E_NOTIMPL);
+  EXPECT_EQ(reader->ViewValues(1, nullptr), E_POINTER);
   reader->Release();
   writer->Release();
 }

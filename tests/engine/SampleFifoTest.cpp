@@ -129,6 +129,50 @@ TEST(SampleFifo, DiscardDropsOnlyTheWaitingSamples) {
   EXPECT_EQ(*f.Current(1), 1.0);
 }
 
+TEST(SampleFifo, CommittedRoomFollowsTheWaitingSamplesUpToTheBound) {
+  SampleFifo f;
+  f.Configure(1, 1, 0, 0, 6);  // past 1, at most 6 waiting
+  std::vector<double> s = Ramp(1, 2);
+  f.Append(s.data(), s.size());
+  f.Advance();  // 1 current, 2 waiting
+  double* room = f.Reserve(8);
+  for (int i = 0; i < 8; ++i) room[i] = 10 + i;
+  EXPECT_EQ(f.Waiting(), 1u);  // reserved room is not waiting yet
+  // Seven of the eight committed; the bound takes five of them.
+  EXPECT_EQ(f.Commit(7), 5u);
+  EXPECT_EQ(f.Dropped(), 2u);
+  double out[8] = {};
+  ASSERT_EQ(f.Take(out, 8), 6u);
+  EXPECT_EQ(std::vector<double>(out, out + 6),
+            (std::vector<double>{2, 10, 11, 12, 13, 14}));
+  EXPECT_EQ(*f.Current(1), 13.0);  // the past guard reaches into it
+}
+
+TEST(SampleFifo, AnyOtherWriteEndsAReservation) {
+  const double one = 1.0;
+  struct Case {
+    const char* write;
+    void (*run)(SampleFifo&, const double*);
+    size_t waiting;
+  } cases[] = {
+      {"Append", [](SampleFifo& f, const double* v) { f.Append(v, 1); }, 1},
+      {"AppendOne", [](SampleFifo& f, const double* v) { f.AppendOne(v); }, 1},
+      {"Discard", [](SampleFifo& f, const double*) { f.Discard(); }, 0},
+      {"Reset", [](SampleFifo& f, const double*) { f.Reset(); }, 0},
+  };
+  for (const Case& c : cases) {
+    SampleFifo f;
+    f.Configure(1, 0, 0, 0, 100);
+    double* room = f.Reserve(3);
+    room[0] = room[1] = room[2] = 7.0;
+    EXPECT_TRUE(f.Holds(room)) << c.write;
+    c.run(f, &one);
+    EXPECT_FALSE(f.Holds(room)) << c.write;
+    EXPECT_EQ(f.Commit(3), 0u) << c.write;
+    EXPECT_EQ(f.Waiting(), c.waiting) << c.write;
+  }
+}
+
 TEST(PropertyListTest, RewritesReplaceAndTheEndMarkerCompletes) {
   PropertyList l;
   double a = 1.0, b = 2.0;

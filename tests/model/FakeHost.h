@@ -95,7 +95,7 @@ struct OutputPort : IKSysOutputPort {
     *taken = count;
     return S_OK;
   }
-  FAKE_NOTIMPL(Reserved9)
+  HRESULT ReserveSamples(int32_t, double**) override { return E_NOTIMPL; }
   HRESULT GetOutputIndex(int32_t* i) override {
     if (indexResult < 0) return indexResult;
     *i = index;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -71,14 +72,18 @@ class Workers : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(m_dir); }
 
-  std::unique_ptr<ZolsimProcess> StartSlowSweep() {
-    auto p = std::make_unique<ZolsimProcess>(
-        std::vector<std::string>{
-            "run",
-            (fs::path(ZOL_TEST_DATA_DIR) / "parallel/fixture/slow-sweep.yaml")
-                .string(),
-            "--jobs", "2", "--out", (m_dir / "out").string()},
-        m_dir);
+  static std::string SlowSweep() {
+    return (fs::path(ZOL_TEST_DATA_DIR) / "parallel/fixture/slow-sweep.yaml")
+        .string();
+  }
+
+  /// The slow sweep in two workers into out/, `extra` options added.
+  std::unique_ptr<ZolsimProcess> StartSlowSweep(
+      const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> args = {
+        "run", SlowSweep(), "--jobs", "2", "--out", (m_dir / "out").string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    auto p = std::make_unique<ZolsimProcess>(args, m_dir);
     // Both workers are there once the first has set the run up.
     WaitUntil([&] { return p->Children().size() >= 2; });
     return p;
@@ -263,6 +268,88 @@ TEST_F(Workers, AKillKeepsPointsFinishedWhileAnEarlierOneRuns) {
   }
   for (const auto& e : fs::directory_iterator(m_dir / "out"))
     EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+}
+
+TEST_F(Workers, AStoppedShardKeepsItsPointsAndMergeSaysHowToComplete) {
+  // One process, as the reference, in a folder of its own.
+  const fs::path refDir = m_dir / "reference";
+  fs::create_directories(refDir);
+  Outcome ref = zol::testing::RunZolsim(
+      {"run", SlowSweep(), "--jobs", "1", "--out", (refDir / "out").string()},
+      refDir);
+  ASSERT_EQ(ref.status, 0) << ref.err;
+  const auto reference = zol::testing::FolderFiles(refDir / "out");
+
+  struct Case {
+    int signal;
+    const char* says;  // why the merge finds points missing
+  } cases[] = {
+      {SIGINT, "interrupted in "},
+      {SIGKILL, ", which was stopped before its end"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(strsignal(c.signal));
+    fs::remove_all(m_dir / "out");
+    // A shard of every point, stopped while one worker is held in its
+    // point and at least one point is recorded.
+    auto p = StartSlowSweep({"--points", "0-7"});
+    std::vector<pid_t> workers = p->Children();
+    ASSERT_EQ(workers.size(), 2u);
+    ASSERT_TRUE(WaitInsideAPoint(workers[1]));
+    ::kill(workers[1], SIGSTOP);
+    ASSERT_TRUE(
+        WaitUntil([&] { return fs::exists(m_dir / "out/zolsim-shard.json"); }));
+    ::kill(p->Pid(), c.signal);
+    if (c.signal == SIGINT)
+      ASSERT_TRUE(
+          WaitUntil([&] { return Said("zolsim: interrupted: finishing"); }));
+    ::kill(workers[1], SIGCONT);
+    p->Wait();
+    for (pid_t w : workers)
+      ASSERT_TRUE(WaitUntil([&] { return Gone(w); })) << "worker " << w;
+    const std::string part = (m_dir / "part").string();
+    fs::remove_all(part);
+    fs::rename(m_dir / "out", part);
+
+    // Alone, the shard is refused, naming the points it lacks and how to
+    // run them.
+    const fs::path mergeDir = m_dir / "merge";
+    fs::remove_all(mergeDir);
+    fs::create_directories(mergeDir);
+    Outcome alone = zol::testing::RunZolsim(
+        {"merge", part, "--out", (mergeDir / "out").string()}, mergeDir);
+    EXPECT_EQ(alone.status, 2);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(
+        alone.err, m,
+        std::regex("no shard holds sweep points? [-0-9, ]+ \\(of 0-7\\): .*; "
+                   "run (it|them) with --points ([-0-9,]+) into another "
+                   "folder and merge that folder with these\n")))
+        << alone.err;
+    EXPECT_NE(alone.err.find(c.says), std::string::npos) << alone.err;
+    const std::string rest = m[2];
+
+    // The points it names, run as another shard, complete the run.
+    const fs::path restDir = m_dir / "rest";
+    fs::remove_all(restDir);
+    fs::create_directories(restDir);
+    Outcome more =
+        zol::testing::RunZolsim({"run", SlowSweep(), "--points", rest, "--jobs",
+                                 "2", "--out", (restDir / "out").string()},
+                                restDir);
+    ASSERT_EQ(more.status, 0) << more.err;
+    Outcome merged =
+        zol::testing::RunZolsim({"merge", part, (restDir / "out").string(),
+                                 "--out", (mergeDir / "out").string()},
+                                mergeDir);
+    EXPECT_EQ(merged.status, 0) << merged.err;
+    using zol::testing::Neutral;
+    EXPECT_EQ(Neutral(merged.out, mergeDir / "out"),
+              Neutral(ref.out, refDir / "out"));
+    EXPECT_EQ(Neutral(merged.err, mergeDir / "out"),
+              Neutral(ref.err, refDir / "out"));
+    EXPECT_TRUE(zol::testing::FolderFiles(mergeDir / "out") == reference);
+  }
 }
 
 TEST_F(Workers, AKilledZolsimTakesItsWorkers) {

@@ -103,7 +103,8 @@ TEST(MeterKind, FollowsTheBlockType) {
   EXPECT_EQ(MeterKindOfBlockType("SER"), MeterKind::kSymbol);
   EXPECT_EQ(MeterKindOfBlockType("SER_EXT"), MeterKind::kSymbol);
   EXPECT_EQ(MeterKindOfBlockType("FER_EXT"), MeterKind::kFrame);
-  EXPECT_EQ(MeterKindOfBlockType("BER_FL"), std::nullopt);
+  EXPECT_EQ(MeterKindOfBlockType("BER_FL"), MeterKind::kBit);
+  EXPECT_EQ(MeterKindOfBlockType("SWEEP"), std::nullopt);
   EXPECT_STREQ(MeterKindRateName(MeterKind::kSymbol), "symbol error rate");
   EXPECT_STREQ(MeterKindCode(MeterKind::kFrame), "FER");
 }

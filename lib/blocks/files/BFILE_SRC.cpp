@@ -71,7 +71,7 @@ class BFILE_SRC : public KSysSourceModel {
   int32_t m_fileValues = 1;    // doubles per sample in the file
   int32_t m_alphabetSize = 0;  // of a digital capture; 0 when none
   KBaseOutputFIFO m_output{0, m_firstNode};
-  std::vector<double> m_fileBuffer, m_outBuffer;
+  std::vector<double> m_fileBuffer;
 };
 
 bool BFILE_SRC::SweepTag(const KPLXSweepInfo& info, const char* name,
@@ -217,7 +217,9 @@ bool BFILE_SRC::OnSimulationPass() {
   if (m_sampleCount == 0) return true;
   const int32_t outValues = m_output.ValuesPerSample() == 2 ? 2 : 1;
   const bool direct = outValues == m_fileValues;
-  m_outBuffer.resize(static_cast<size_t>(m_samplesPerPass) * outValues);
+  // The file is read straight into the room the output gives.
+  double* const pass = m_output.Reserve(m_samplesPerPass);
+  if (!pass) return true;
   if (!direct)
     m_fileBuffer.resize(static_cast<size_t>(m_samplesPerPass) * m_fileValues);
   // The samples of one pass, read in runs up to the end of the sweep.
@@ -225,7 +227,7 @@ bool BFILE_SRC::OnSimulationPass() {
   while (done < m_samplesPerPass) {
     uint32_t want = static_cast<uint32_t>(m_samplesPerPass - done);
     if (want > m_sampleCount - m_index) want = m_sampleCount - m_index;
-    double* out = m_outBuffer.data() + static_cast<size_t>(done) * outValues;
+    double* out = pass + static_cast<size_t>(done) * outValues;
     uint32_t got = 0;
     if (!m_reader.ReadSamples(m_index, want, direct ? out : m_fileBuffer.data(),
                               got) ||
@@ -249,7 +251,7 @@ bool BFILE_SRC::OnSimulationPass() {
       m_index = 0;
     }
   }
-  m_output.Write(m_outBuffer.data(), m_samplesPerPass);
+  m_output.Commit(m_samplesPerPass);
   return true;
 }
 

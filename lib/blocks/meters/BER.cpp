@@ -113,17 +113,13 @@ void BER::Prefetch() {
         std::min(-static_cast<int64_t>(m_delay), static_cast<int64_t>(r)));
     m_delay += k;
     r -= k;
-    if (k > 0) {
-      m_sent.resize(std::max(m_sent.size(), static_cast<size_t>(k)));
-      m_reference.Read(m_sent.data(), k);
-    }
+    const double* skipped = nullptr;
+    if (k > 0) m_reference.View(skipped, k);
   }
   int32_t m = std::min(n, r);
   if (m < 1) return;
-  if (m_sent.size() < static_cast<size_t>(m))
-    m_sent.resize(static_cast<size_t>(m));
   int32_t got = m_input.View(m_receivedData, m);
-  if (got < 1 || !m_reference.Read(m_sent.data(), got)) return;
+  if (got < 1 || !m_reference.View(m_sentData, got)) return;
   m_ready = static_cast<size_t>(got);
 }
 
@@ -133,17 +129,14 @@ bool BER::OnSimulationPass() {
     return true;
   }
   Prefetch();
-  return CountBuffered(m_receivedData, m_sent.data(), m_next, m_ready);
+  return CountBuffered(m_receivedData, m_sentData, m_next, m_ready);
 }
 
 void BER::DiscardInput() {
   m_next = m_ready = 0;
   m_input.DiscardInput();
-  int32_t r = m_reference.Available();
-  if (r > 0) {
-    m_sent.resize(std::max(m_sent.size(), static_cast<size_t>(r)));
-    m_reference.Read(m_sent.data(), r);
-  }
+  const double* dropped = nullptr;
+  if (int32_t r = m_reference.Available(); r > 0) m_reference.View(dropped, r);
 }
 
 }  // namespace zol::blocks

@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
 
 #include "blocks/meters/DigitalErrorCounterBase.h"
 #include "model/KInputFIFO.h"
@@ -25,7 +24,7 @@ class BER : public DigitalErrorCounterBase {
   bool CompareNext(bool ignoring, int32_t& errors, int32_t& count) override {
     if (m_next == m_ready) return false;
     double a = m_receivedData[m_next];
-    double b = m_sent[m_next];
+    double b = m_sentData[m_next];
     ++m_next;
     if (!ignoring) CompareSample(a, b, errors, count);
     return true;
@@ -50,10 +49,10 @@ class BER : public DigitalErrorCounterBase {
 
   KInputFIFO<double> m_input{0, m_firstNode};
   KSysQueueSubscriber m_reference{"_QUE.DSRC"};
-  /// The received samples of this pass, read in place (real or digital:
-  /// one value each).
+  /// The received samples and the reference values of this pass, both
+  /// read in place (real or digital: one value each).
   const double* m_receivedData = nullptr;
-  std::vector<double> m_sent;
+  const double* m_sentData = nullptr;
   size_t m_next = 0;
   size_t m_ready = 0;
 };

@@ -1,6 +1,8 @@
 //===- TINSERR.cpp - Insert errors into a real or digital stream ----------===//
 #include "blocks/testing/TINSERR.h"
 
+#include <algorithm>
+
 #include "registry/Catalogue.h"
 #include "registry/KSysBlockEleRecord.h"
 
@@ -88,16 +90,20 @@ void TINSERR::DisturbChunk(double* samples, int32_t n, int32_t width) {
 }
 
 bool TINSERR::OnSimulationPass() {
-  // Whole chunks move through the nodes; only the first value of a sample
-  // is disturbed (real and digital samples have one).
+  // Whole chunks go from the input's storage straight into the room the
+  // output gives, in one copy; only the first value of a sample is
+  // disturbed (real and digital samples have one).
   const int32_t width = m_input.ValuesPerSample() > 1 ? 2 : 1;
-  const int32_t chunk = static_cast<int32_t>(m_chunk.size()) / width;
   for (;;) {
-    const int32_t n = m_input.Read(m_chunk.data(), chunk);
+    const double* in = nullptr;
+    const int32_t n = m_input.View(in, kChunkSamples);
     if (n <= 0) break;
-    DisturbChunk(m_chunk.data(), n, width);
-    m_output.Write(m_chunk.data(), n);  // a full output drops the rest
-    if (n < chunk) break;
+    double* out = m_output.Reserve(n);
+    if (!out) break;
+    std::copy(in, in + static_cast<size_t>(n) * width, out);
+    DisturbChunk(out, n, width);
+    m_output.Commit(n);  // a full output drops the rest
+    if (n < kChunkSamples) break;
   }
   return true;
 }

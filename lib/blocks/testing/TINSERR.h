@@ -11,7 +11,6 @@
 
 #include <cstdint>
 #include <limits>
-#include <vector>
 
 #include "model/KInputFIFO.h"
 #include "model/KOutputFIFO.h"
@@ -57,7 +56,6 @@ class TINSERR : public KSystemModelBasic {
   // error; 64 bits so that a long run does not wrap.
   int64_t m_count = 0;
   int64_t m_nextError = std::numeric_limits<int64_t>::max();
-  std::vector<double> m_chunk = std::vector<double>(2 * kChunkSamples);
 };
 
 }  // namespace zol::blocks
