@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "diagram/ChoiceTexts.h"
 #include "diagram/Diagram.h"
 #include "engine/Expression.h"
 #include "factory/ele_fact/ElementFactory.h"
@@ -403,6 +404,35 @@ bool ReadsAsExpression(const std::string& text) {
   }
 }
 
+/// `text` is a whole number other than 0 ... count-1.
+bool IsOtherWholeNumber(const std::string& text, size_t count) {
+  size_t a = text.find_first_not_of(" \t"), b = text.find_last_not_of(" \t");
+  if (a == std::string::npos) return false;
+  const std::string t = text.substr(a, b - a + 1);
+  size_t digits = t[0] == '-' ? 1 : 0;
+  if (digits == t.size()) return false;
+  for (size_t i = digits; i < t.size(); ++i)
+    if (!std::isdigit(static_cast<unsigned char>(t[i]))) return false;
+  return t[0] == '-' || t.size() > 9 ||
+         std::stoul(t) >= static_cast<unsigned long>(count);
+}
+
+/// `text` is one name that is no variable, option or constant of `d`.
+bool IsUnknownName(const Diagram& d, const std::string& text) {
+  size_t a = text.find_first_not_of(" \t"), b = text.find_last_not_of(" \t");
+  if (a == std::string::npos) return false;
+  const std::string t = text.substr(a, b - a + 1);
+  if (!std::isalpha(static_cast<unsigned char>(t[0])) && t[0] != '_')
+    return false;
+  for (char c : t)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+  if (t == "pi") return false;
+  for (const NamedText& v : d.variables)
+    if (v.name == t) return false;
+  return std::find(KnownOptions().begin(), KnownOptions().end(), t) ==
+         KnownOptions().end();
+}
+
 }  // namespace
 
 void CheckDiagram(Diagram& d) {
@@ -468,11 +498,20 @@ void CheckDiagram(Diagram& d) {
           fail(p.pos, b.id,
                "parameter " + p.name + ": the data file has no name");
       } else {
-        if (pv.type == ParamType::Enum) {
-          // A choice may be written as its text.
-          for (size_t c = 0; c < pv.choices.size(); ++c)
-            if (platform::ToUtf8(pv.choices[c]) == p.text)
-              p.text = std::to_string(c);
+        if (pv.type == ParamType::Enum && p.given) {
+          // A choice may be written as its text; a text that names none
+          // (a word no expression knows) is refused with the list.
+          const std::vector<ChoiceText> choices =
+              ChoiceTexts(rec, pv, b.params);
+          const int c = FindChoice(choices, p.text);
+          if (c >= 0)
+            p.text = std::to_string(c);
+          else if (!ReadsAsExpression(p.text) || IsUnknownName(d, p.text) ||
+                   IsOtherWholeNumber(p.text, pv.choices.size()))
+            fail(p.pos, b.id,
+                 "parameter " + p.name + " must be one of " +
+                     ListChoices(choices) + " (the number or the text; got " +
+                     p.text + ")");
         }
         if (pv.type == ParamType::Expression && !p.given &&
             !ReadsAsExpression(p.text)) {

@@ -69,6 +69,19 @@ connections:
   EXPECT_EQ(d.connections[1].pos.line, 18);
 }
 
+TEST(DiagramLoader, ChoicesTakeTextsInAnyCaseNumbersAndExpressions) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"slow", "1"}, {"' FAST '", "0"}, {"1", "1"}, {"m - 1", "m - 1"}};
+  for (const auto& [given, read] : cases) {
+    Diagram d =
+        ParseDiagram(std::string("variables: {m: 1}\nblocks:\n  - "
+                                 "{id: F, type: DFLT, params: {MODE: ") +
+                         given + "}}\n",
+                     "d.yaml");
+    EXPECT_EQ(d.blocks[0].params[1].text, read) << given;
+  }
+}
+
 TEST(DiagramLoader, NodeNamesForgiveLetterCase) {
   Diagram d = ParseDiagram(
       "blocks:\n  - {id: S, type: DSRC}\n  - {id: K, type: DSNK}\n"
@@ -161,6 +174,20 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"VariableNamedAsTheImaginaryUnit",
                 "variables: {j: 2}\nblocks: []\n",
                 "d.yaml:1:16: 'j' cannot name a variable"},
+        BadCase{"ChoiceTextNamesNone",
+                "blocks:\n  - {id: F, type: DFLT, params: {MODE: Medium}}\n",
+                "d.yaml:2:40: block F: parameter MODE must be one of 0 "
+                "\"Fast\", 1 \"Slow\" (the number or the text; got Medium)"},
+        BadCase{"ChoiceTextOfSeveralWordsNamesNone",
+                "blocks:\n  - {id: F, type: DFLT, params: {MODE: Very "
+                "slow}}\n",
+                "d.yaml:2:40: block F: parameter MODE must be one of 0 "
+                "\"Fast\", 1 \"Slow\" (the number or the text; got Very "
+                "slow)"},
+        BadCase{"ChoiceNumberNamesNone",
+                "blocks:\n  - {id: F, type: DFLT, params: {MODE: 2}}\n",
+                "d.yaml:2:40: block F: parameter MODE must be one of 0 "
+                "\"Fast\", 1 \"Slow\" (the number or the text; got 2)"},
         BadCase{"DataFileNotTaken",
                 "blocks:\n  - {id: A, type: DSRC, params: {AMPL: {file: x}}}\n",
                 "d.yaml:2:40: block A: parameter AMPL does not take a data "
