@@ -97,6 +97,7 @@ class HostPipe final : public IKSysDataPipe, RunOwned {
   Role m_role;
   size_t m_target;  // queue or register index
   int m_selected = -1;
+  size_t m_lastSet = 0;  // position of the register's set found last
 };
 
 }  // namespace zol::engine

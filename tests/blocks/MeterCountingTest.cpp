@@ -154,6 +154,34 @@ TEST(MeterRounding, PairRulesPerMode) {
   }
 }
 
+using SignSum = int64_t (*)(const double*, const double*, size_t, size_t);
+using BitSum = int64_t (*)(const double*, const double*, uint32_t, size_t,
+                           size_t);
+template <class Sum>
+struct SumForm {
+  const char* name;
+  Sum sum;
+};
+
+/// The forms of the range sums this processor can run.
+std::vector<SumForm<SignSum>> SignSumForms() {
+  std::vector<SumForm<SignSum>> forms = {
+      {"sse2", zol::blocks::SignErrorSumSse2}};
+#if defined(ZOL_COMPARE_AVX2)
+  if (zol::blocks::HasAvx2())
+    forms.push_back({"avx2", zol::blocks::SignErrorSumAvx2});
+#endif
+  return forms;
+}
+std::vector<SumForm<BitSum>> BitSumForms() {
+  std::vector<SumForm<BitSum>> forms = {{"sse2", zol::blocks::BitErrorSumSse2}};
+#if defined(ZOL_COMPARE_AVX2)
+  if (zol::blocks::HasAvx2())
+    forms.push_back({"avx2", zol::blocks::BitErrorSumAvx2});
+#endif
+  return forms;
+}
+
 TEST(MeterKernel, RangeSumsMatchPairByPairSums) {
   // Values where the sign rule is delicate (zeros of both signs, NaN,
   // denormals, infinities) mixed with symbols; every range, so the
@@ -177,6 +205,17 @@ TEST(MeterKernel, RangeSumsMatchPairByPairSums) {
   };
   check(zol::blocks::PairKernel<CompareMode::kSign>{a.data(), b.data(), 1, 1},
         "sign");
+  // Each form of the sign sum, whichever the processor runs.
+  for (const SumForm<SignSum>& form : SignSumForms()) {
+    for (size_t begin = 0; begin <= a.size(); ++begin)
+      for (size_t end = begin; end <= a.size(); ++end) {
+        int64_t want = 0;
+        for (size_t i = begin; i < end; ++i)
+          want += PairErrors<CompareMode::kSign>(a[i], b[i], 1);
+        EXPECT_EQ(form.sum(a.data(), b.data(), begin, end), want)
+            << form.name << " [" << begin << ", " << end << ")";
+      }
+  }
   check(zol::blocks::PairKernel<CompareMode::kSymbol>{a.data(), b.data(), 7, 1},
         "symbol");
   check(zol::blocks::PairKernel<CompareMode::kBits>{a.data(), b.data(), 7, 3},
@@ -216,11 +255,14 @@ TEST(MeterKernel, BitSumsMatchPairRuleNearRoundingEdges) {
   for (uint32_t mask : {3u, 0xFFFFFFFFu}) {
     const zol::blocks::PairKernel<CompareMode::kBits> kernel{a.data(), b.data(),
                                                              mask, 2};
-    for (size_t begin : {size_t{0}, size_t{1}}) {
+    for (size_t begin : {size_t{0}, size_t{1}, size_t{5}}) {
       int64_t want = 0;
       for (size_t i = begin; i < a.size(); ++i) want += kernel.ErrorsAt(i);
       EXPECT_EQ(kernel.Sum(begin, a.size()), want)
           << "mask " << mask << " from " << begin;
+      for (const SumForm<BitSum>& form : BitSumForms())
+        EXPECT_EQ(form.sum(a.data(), b.data(), mask, begin, a.size()), want)
+            << form.name << " mask " << mask << " from " << begin;
     }
   }
 }

@@ -19,6 +19,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+// Wider forms of the range sums for processors with AVX2, chosen at run
+// time; they make the same IEEE compares, four pairs at a time.
+#define ZOL_COMPARE_AVX2 1
+#endif
 
 #include "util/StringUtil.h"
 
@@ -84,8 +90,8 @@ inline int32_t PairErrors(double a, double b, uint32_t mask) {
 /// greater than zero gives an all-ones lane exactly where a > 0 does (NaN
 /// gives zero), and subtracting the exclusive or of the two masks counts
 /// one per differing lane.
-inline int64_t SignErrorSum(const double* a, const double* b, size_t begin,
-                            size_t end) {
+inline int64_t SignErrorSumSse2(const double* a, const double* b,
+                                size_t begin, size_t end) {
   size_t i = begin;
   int64_t total = 0;
 #if defined(__SSE2__)
@@ -104,12 +110,25 @@ inline int64_t SignErrorSum(const double* a, const double* b, size_t begin,
   return total;
 }
 
+/// The pair rule's bits for the pairs (a[k], b[k]) of a group whose bit k
+/// is clear in `equal` (one bit per pair, `all` the group's bits): an
+/// equal pair has none.
+inline int64_t UnequalLaneErrors(const double* a, const double* b,
+                                 uint32_t mask, uint32_t equal, uint32_t all) {
+  int64_t total = 0;
+  for (uint32_t unequal = ~equal & all; unequal != 0; unequal &= unequal - 1) {
+    const int k = __builtin_ctz(unequal);
+    total += PairErrors<CompareMode::kBits>(a[k], b[k], mask);
+  }
+  return total;
+}
+
 /// Differing bits under `mask` of the rounded pairs (a[i], b[i]), begin <=
 /// i < end. Equal values, by far the most, have none: where the target has
 /// SSE2, four pairs at a time are tested for equality with one branch, and
-/// only a group holding an unequal pair (NaN included) takes the pair rule.
-inline int64_t BitErrorSum(const double* a, const double* b, uint32_t mask,
-                           size_t begin, size_t end) {
+/// only the unequal pairs of a group (NaN included) take the pair rule.
+inline int64_t BitErrorSumSse2(const double* a, const double* b,
+                               uint32_t mask, size_t begin, size_t end) {
   size_t i = begin;
   int64_t total = 0;
 #if defined(__SSE2__)
@@ -118,13 +137,107 @@ inline int64_t BitErrorSum(const double* a, const double* b, uint32_t mask,
     const __m128d high =
         _mm_cmpeq_pd(_mm_loadu_pd(a + i + 2), _mm_loadu_pd(b + i + 2));
     if (_mm_movemask_pd(_mm_and_pd(low, high)) == 3) continue;
-    for (size_t k = i; k < i + 4; ++k)
-      total += PairErrors<CompareMode::kBits>(a[k], b[k], mask);
+    total += UnequalLaneErrors(
+        a + i, b + i, mask,
+        _mm_movemask_pd(low) | _mm_movemask_pd(high) << 2, 0xFu);
   }
 #endif
   for (; i < end; ++i)
     total += PairErrors<CompareMode::kBits>(a[i], b[i], mask);
   return total;
+}
+
+#if defined(ZOL_COMPARE_AVX2)
+/// The processor runs the AVX2 forms.
+inline bool HasAvx2() { return __builtin_cpu_supports("avx2"); }
+
+/// Lanes of `v` where 0 < v, ordered (false for NaN): where v > 0.
+[[gnu::target("avx2")]] inline __m256d PositiveLanes(const double* v) {
+  return _mm256_cmp_pd(_mm256_setzero_pd(), _mm256_loadu_pd(v), _CMP_LT_OQ);
+}
+
+/// Lanes where a equals b (false for NaN).
+[[gnu::target("avx2")]] inline __m256d EqualLanes(const double* a,
+                                                  const double* b) {
+  return _mm256_cmp_pd(_mm256_loadu_pd(a), _mm256_loadu_pd(b), _CMP_EQ_OQ);
+}
+
+/// SignErrorSumSse2 sixteen pairs at a time.
+[[gnu::target("avx2")]] inline int64_t SignErrorSumAvx2(const double* a,
+                                                        const double* b,
+                                                        size_t begin,
+                                                        size_t end) {
+  size_t i = begin;
+  __m256i lanes = _mm256_setzero_si256();
+  for (; i + 16 <= end; i += 16) {
+    const __m256d d0 = _mm256_xor_pd(PositiveLanes(a + i), PositiveLanes(b + i));
+    const __m256d d1 =
+        _mm256_xor_pd(PositiveLanes(a + i + 4), PositiveLanes(b + i + 4));
+    const __m256d d2 =
+        _mm256_xor_pd(PositiveLanes(a + i + 8), PositiveLanes(b + i + 8));
+    const __m256d d3 =
+        _mm256_xor_pd(PositiveLanes(a + i + 12), PositiveLanes(b + i + 12));
+    lanes = _mm256_sub_epi64(lanes, _mm256_castpd_si256(d0));
+    lanes = _mm256_sub_epi64(lanes, _mm256_castpd_si256(d1));
+    lanes = _mm256_sub_epi64(lanes, _mm256_castpd_si256(d2));
+    lanes = _mm256_sub_epi64(lanes, _mm256_castpd_si256(d3));
+  }
+  for (; i + 4 <= end; i += 4)
+    lanes = _mm256_sub_epi64(
+        lanes, _mm256_castpd_si256(
+                   _mm256_xor_pd(PositiveLanes(a + i), PositiveLanes(b + i))));
+  int64_t sums[4];
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums), lanes);
+  return sums[0] + sums[1] + sums[2] + sums[3] +
+         SignErrorSumSse2(a, b, i, end);
+}
+
+/// BitErrorSumSse2 with sixteen pairs tested for equality per branch.
+[[gnu::target("avx2")]] inline int64_t BitErrorSumAvx2(const double* a,
+                                                       const double* b,
+                                                       uint32_t mask,
+                                                       size_t begin,
+                                                       size_t end) {
+  size_t i = begin;
+  int64_t total = 0;
+  for (; i + 16 <= end; i += 16) {
+    const __m256d e0 = EqualLanes(a + i, b + i);
+    const __m256d e1 = EqualLanes(a + i + 4, b + i + 4);
+    const __m256d e2 = EqualLanes(a + i + 8, b + i + 8);
+    const __m256d e3 = EqualLanes(a + i + 12, b + i + 12);
+    const __m256d all =
+        _mm256_and_pd(_mm256_and_pd(e0, e1), _mm256_and_pd(e2, e3));
+    if (__builtin_expect(_mm256_movemask_pd(all) == 0xF, 1)) continue;
+    const uint32_t equal =
+        static_cast<uint32_t>(_mm256_movemask_pd(e0)) |
+        static_cast<uint32_t>(_mm256_movemask_pd(e1)) << 4 |
+        static_cast<uint32_t>(_mm256_movemask_pd(e2)) << 8 |
+        static_cast<uint32_t>(_mm256_movemask_pd(e3)) << 12;
+    total += UnequalLaneErrors(a + i, b + i, mask, equal, 0xFFFFu);
+  }
+  for (; i + 4 <= end; i += 4)
+    total += UnequalLaneErrors(
+        a + i, b + i, mask,
+        static_cast<uint32_t>(_mm256_movemask_pd(EqualLanes(a + i, b + i))),
+        0xFu);
+  return total + BitErrorSumSse2(a, b, mask, i, end);
+}
+#endif
+
+inline int64_t SignErrorSum(const double* a, const double* b, size_t begin,
+                            size_t end) {
+#if defined(ZOL_COMPARE_AVX2)
+  if (HasAvx2()) return SignErrorSumAvx2(a, b, begin, end);
+#endif
+  return SignErrorSumSse2(a, b, begin, end);
+}
+
+inline int64_t BitErrorSum(const double* a, const double* b, uint32_t mask,
+                           size_t begin, size_t end) {
+#if defined(ZOL_COMPARE_AVX2)
+  if (HasAvx2()) return BitErrorSumAvx2(a, b, mask, begin, end);
+#endif
+  return BitErrorSumSse2(a, b, mask, begin, end);
 }
 
 /// A run of buffered pairs (a[i], b[i]) compared under one mode, in the

@@ -5,6 +5,7 @@
 //
 //===----------------------------------------------------------------------===//
 #include <cstdint>
+#include <typeinfo>
 
 #include "blocks/sources/RandomSourceBase.h"
 #include "model/KPropertySet.h"
@@ -138,13 +139,16 @@ bool RND_D::OnSimulationPass() {
   const int32_t n = m_samplesPerPass;
   const double m = m_alphabetSize;
   KRandomGenerator& g = ActiveGenerator();
-  if (auto* wh = dynamic_cast<KWHRandomGenerator*>(&g)) {
-    DrawSymbols(*wh, symbols, n, m);
-  } else if (auto* lcg = dynamic_cast<KLCGRandomGenerator*>(&g)) {
-    DrawSymbols(*lcg, symbols, n, m);
-  } else if (auto* shuffled =
-                 dynamic_cast<KShuffledMSLCGRandomGenerator*>(&g)) {
-    DrawSymbols(*shuffled, symbols, n, m);
+  // The exact type (a comparison, where a cast would search the class
+  // tree every pass); any other generator takes the general path.
+  const std::type_info& type = typeid(g);
+  if (type == typeid(KWHRandomGenerator)) {
+    DrawSymbols(static_cast<KWHRandomGenerator&>(g), symbols, n, m);
+  } else if (type == typeid(KLCGRandomGenerator)) {
+    DrawSymbols(static_cast<KLCGRandomGenerator&>(g), symbols, n, m);
+  } else if (type == typeid(KShuffledMSLCGRandomGenerator)) {
+    DrawSymbols(static_cast<KShuffledMSLCGRandomGenerator&>(g), symbols, n,
+                m);
   } else {
     for (int32_t i = 0; i < n; ++i) {
       // Non-negative and within far less than one half of the symbol:
