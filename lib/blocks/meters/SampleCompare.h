@@ -113,7 +113,7 @@ inline int64_t SignErrorSumSse2(const double* a, const double* b,
 /// The pair rule's bits for the pairs (a[k], b[k]) of a group whose bit k
 /// is clear in `equal` (one bit per pair, `all` the group's bits): an
 /// equal pair has none.
-inline int64_t UnequalLaneErrors(const double* a, const double* b,
+[[gnu::always_inline]] inline int64_t UnequalLaneErrors(const double* a, const double* b,
                                  uint32_t mask, uint32_t equal, uint32_t all) {
   int64_t total = 0;
   for (uint32_t unequal = ~equal & all; unequal != 0; unequal &= unequal - 1) {
