@@ -59,19 +59,6 @@ size_t SampleFifo::Append(const double* samples, size_t count) {
   return take;
 }
 
-size_t SampleFifo::Commit(size_t count) {
-  if (m_reserved == 0 || m_reservedAt != m_count) {
-    m_reserved = 0;
-    return 0;
-  }
-  count = std::min(count, m_reserved);
-  m_reserved = 0;
-  const size_t take = std::min(Room(), count);
-  m_count += take;
-  m_dropped += count - take;
-  return take;
-}
-
 size_t SampleFifo::Take(double* out, size_t max) {
   size_t n = 0;
   const double* samples = View(max, &n);

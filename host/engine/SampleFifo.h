@@ -46,7 +46,18 @@ class SampleFifo {
   /// Takes the first `count` samples of the reserved room, up to the
   /// bound (the rest is dropped), and ends the reservation; returns how
   /// many were taken. Nothing when the reservation ended meanwhile.
-  size_t Commit(size_t count);
+  size_t Commit(size_t count) {
+    if (m_reserved == 0 || m_reservedAt != m_count) {
+      m_reserved = 0;
+      return 0;
+    }
+    count = std::min(count, m_reserved);
+    m_reserved = 0;
+    const size_t take = std::min(Room(), count);
+    m_count += take;
+    m_dropped += count - take;
+    return take;
+  }
   /// `space` is the room of the reservation, which still holds.
   bool Holds(const double* space) const {
     return m_reserved > 0 && m_reservedAt == m_count &&
