@@ -13,7 +13,7 @@ PACKAGES := g++ cmake ninja-build pkg-config \
 FUZZ_PACKAGES := clang
 
 .PHONY: all deps build program browser-deps test demo bench fuzz sanitize \
-	install clean
+	install clean bench-gnuradio
 
 all: build
 
@@ -73,6 +73,12 @@ sanitize: deps
 
 bench: build
 	@for b in $(BUILD_DIR)/bin/*Bench; do echo "== $$b"; $$b; done
+
+# zolsim --jobs 2 against GNU Radio's BER flowgraph on two cores
+# (docs/benchmarks.md); installs Debian's gnuradio, so not part of test.
+bench-gnuradio: program
+	@scripts/install-packages gnuradio
+	bench/gnuradio/run.sh $(BUILD_DIR)/bin/zolsim
 
 # Fuzz the text data file parser, the binary file reader, the diagram
 # loader and the expressions with libFuzzer (clang, address and

@@ -85,7 +85,8 @@ RunResult RunState::Execute(bool passes) {
       for (int k = 0; k < m_points; ++k) {
         if ((cut = InterruptRequested())) break;
         if (m_options.runPoint &&
-            !m_options.runPoint({k, m_points, &m_registers}))
+            !m_options.runPoint(
+                {k, m_points, &m_registers, &m_stopTimeOverride}))
           continue;
         bool more = RunSweepPoint(k);
         ReportProgress(true);
@@ -93,8 +94,8 @@ RunResult RunState::Execute(bool passes) {
         if (m_result.interruptedPoint == k) break;
         m_result.finishedPoints = k + 1;
         if (m_options.onPointEnd)
-          m_options.onPointEnd(
-              {k, more, m_pointPasses, PointSamples(), &m_registers});
+          m_options.onPointEnd({k, more, m_pointPasses, PointSamples(),
+                                &m_registers, m_stopTimeOverride});
         PointDone(k, false);
         if (!more) break;
       }

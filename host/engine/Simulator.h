@@ -68,6 +68,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -110,6 +111,10 @@ struct PointStart {
   int point = 0;
   int points = 0;                                        // of the whole sweep
   const std::vector<RegisterData>* registers = nullptr;  // as they stand
+  /// The stop time a block set (SetStopTime) for the rest of the run, as
+  /// it stands (none: no block set one); the hook may set it for a point
+  /// it runs.
+  std::optional<double>* stopTime = nullptr;
 };
 /// How a sweep point this process ran ended.
 struct PointEnd {
@@ -118,6 +123,7 @@ struct PointEnd {
   uint64_t passes = 0;
   uint64_t samples = 0;
   const std::vector<RegisterData>* registers = nullptr;  // as they stand
+  std::optional<double> stopTime;  // as PointStart::stopTime, at the end
 };
 
 struct DistributedRun;

@@ -149,6 +149,40 @@ void Decode(ByteReader& r, std::vector<OutputEvent>& events) {
   }
 }
 
+namespace {
+
+void EncodeStop(ByteWriter& w, const std::optional<double>& t) {
+  w.Bool(t.has_value());
+  w.F64(t.value_or(0.0));
+}
+
+std::optional<double> DecodeStop(ByteReader& r) {
+  bool has = r.Bool();
+  double t = r.F64();
+  return has ? std::optional<double>(t) : std::nullopt;
+}
+
+}  // namespace
+
+int FirstPointWithOtherStopTime(const SweepRecords& records,
+                                const std::vector<int>& order,
+                                std::optional<double> start) {
+  std::optional<double> expected = start;
+  for (int k : order) {
+    const PointRecord* p = nullptr;
+    if (auto it = records.done.find(k); it != records.done.end())
+      p = &it->second;
+    else if (auto i = records.interrupted.find(k);
+             i != records.interrupted.end())
+      p = &i->second;
+    if (!p) break;
+    if (p->stopBefore != expected) return k;
+    if (!p->more) break;
+    expected = p->stopAfter;
+  }
+  return -1;
+}
+
 void Encode(ByteWriter& w, const PointRecord& p) {
   w.I64(p.point);
   w.Bool(p.more);
@@ -157,6 +191,8 @@ void Encode(ByteWriter& w, const PointRecord& p) {
   Encode(w, p.events);
   Encode(w, p.registers);
   Encode(w, p.connections);
+  EncodeStop(w, p.stopBefore);
+  EncodeStop(w, p.stopAfter);
 }
 
 void Decode(ByteReader& r, PointRecord& p) {
@@ -167,6 +203,8 @@ void Decode(ByteReader& r, PointRecord& p) {
   Decode(r, p.events);
   Decode(r, p.registers);
   Decode(r, p.connections);
+  p.stopBefore = DecodeStop(r);
+  p.stopAfter = DecodeStop(r);
 }
 
 void Encode(ByteWriter& w, const WorkerEnd& e) {
@@ -208,6 +246,7 @@ void Encode(ByteWriter& w, const SweepRecords& s) {
   w.I64(s.points);
   w.Bool(s.prologue.has_value());
   if (s.prologue) Encode(w, *s.prologue);
+  EncodeStop(w, s.stopAtStart);
   w.U64(s.done.size());
   for (const auto& [k, p] : s.done) Encode(w, p);
   w.U64(s.ends.size());
@@ -220,6 +259,7 @@ void Decode(ByteReader& r, SweepRecords& s) {
     s.prologue.emplace();
     Decode(r, *s.prologue);
   }
+  s.stopAtStart = DecodeStop(r);
   uint64_t n = r.Count(64);
   for (uint64_t i = 0; i < n; ++i) {
     PointRecord p;

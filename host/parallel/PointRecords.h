@@ -36,6 +36,10 @@ struct PointRecord {
   std::vector<engine::RegisterData> registers;
   /// The property lists as the point's propagation left them.
   std::vector<engine::ConnectionProperties> connections;
+  /// The stop time a block set for the rest of the run (SetStopTime) as
+  /// the point began and as it ended; in one process a point begins with
+  /// what the point before it ended with.
+  std::optional<double> stopBefore, stopAfter;
 };
 
 /// How one worker's run ended.
@@ -68,12 +72,22 @@ struct SweepRecords {
   /// What the worker gave before its first point (set-up, start); the same
   /// in every worker.
   std::optional<std::vector<OutputEvent>> prologue;
+  /// The stop time blocks had set when the first point began.
+  std::optional<double> stopAtStart;
   std::map<int, PointRecord> done;
   /// Points an interrupt ended, as far as they ran (data sets marked
   /// interrupted). Shards never store them: such a point is not finished.
   std::map<int, PointRecord> interrupted;
   std::vector<WorkerEnd> ends;
 };
+
+/// The first point of `order` (ascending, consecutive sweep points) whose
+/// record began with another stop time than one process would have given
+/// it, starting from `start`; -1 when none did. Stops at a point that ends
+/// the run or has no record.
+int FirstPointWithOtherStopTime(const SweepRecords& records,
+                                const std::vector<int>& order,
+                                std::optional<double> start);
 
 /// A data set's bytes, to tell whether it changed.
 std::string SetBytes(const engine::RegisterData::DataSet& s);

@@ -179,7 +179,46 @@ std::string MissingText(const std::vector<Shard>& shards,
          " into another folder and merge that folder with these";
 }
 
+/// Runs again, here, the points from the first that began with another
+/// stop time than one process would give it (a block set the stop time in
+/// a point another shard ran): their records replace the shards'. Returns
+/// why that failed, or "".
+std::string RunAgainWhereTheStopTimeDiffers(SweepRecords& all,
+                                            const diagram::Diagram& d,
+                                            const engine::RunOptions& o) {
+  std::vector<int> every;
+  for (int k = 0; k < all.points; ++k) every.push_back(k);
+  const int f = FirstPointWithOtherStopTime(all, every, all.stopAtStart);
+  if (f < 0) return "";
+  std::optional<double> at = all.stopAtStart;
+  for (int k = 0; k < f; ++k) at = all.done.at(k).stopAfter;
+  std::string ignored;
+  WorkerPool pool(
+      d, o, UsableCores(),
+      *PointSelection::Parse(
+          std::to_string(f) + "-" + std::to_string(all.points - 1), &ignored));
+  pool.StartWithStopTime(at);
+  PoolOutcome po = pool.Run([](const std::vector<OutputEvent>&) {},
+                            [](const PointRecord&, const SweepRecords&) {});
+  const std::string what =
+      "sweep points " + std::to_string(f) + "-" +
+      std::to_string(all.points - 1) +
+      " began with another stop time in their shards than in one run, and "
+      "running them again here ";
+  if (!po.deadWorkers.empty()) return what + "failed: " + Join(po.deadWorkers);
+  if (po.interrupted) return what + "was interrupted";
+  all.done.erase(all.done.lower_bound(f), all.done.end());
+  all.ends.erase(
+      std::remove_if(all.ends.begin(), all.ends.end(),
+                     [&](const WorkerEnd& e) { return e.lastPoint >= f; }),
+      all.ends.end());
+  for (auto& [k, p] : po.records.done) all.done[k] = std::move(p);
+  for (auto& e : po.records.ends) all.ends.push_back(std::move(e));
+  return "";
+}
+
 DistributedRun MergeShards(const std::vector<std::string>& folders,
+                           const diagram::Diagram& d,
                            const engine::RunOptions& o) {
   std::vector<Shard> shards;
   try {
@@ -221,8 +260,10 @@ DistributedRun MergeShards(const std::vector<std::string>& folders,
   all.points = first.points;
   std::map<int, std::vector<std::string>> holders;
   for (Shard& s : shards) {
-    if (!all.prologue && s.records.prologue)
+    if (!all.prologue && s.records.prologue) {
       all.prologue = std::move(s.records.prologue);
+      all.stopAtStart = s.records.stopAtStart;
+    }
     for (auto& [k, p] : s.records.done) {
       holders[k].push_back(s.folder);
       all.done.emplace(k, std::move(p));
@@ -246,6 +287,11 @@ DistributedRun MergeShards(const std::vector<std::string>& folders,
   if (!a.missing.empty())
     return Refused(RunStatus::DiagramError,
                    MissingText(shards, a.missing, all.points));
+  if (all.prologue) {
+    std::string e = RunAgainWhereTheStopTimeDiffers(all, d, o);
+    if (!e.empty()) return Refused(RunStatus::Failed, e);
+    a = Assemble(all, every);
+  }
   if (!a.problem.empty()) return Refused(RunStatus::Failed, a.problem);
   DistributedRun out = std::move(a.run);
   Replay(a.events, o, out.result);
@@ -279,9 +325,9 @@ std::optional<std::string> PlanScaleOut(const ScaleOutRequest& r,
       if (!r.out.empty() && SameFolder(f, r.out))
         return "merge into a folder of its own, not into the shard " + f;
     std::vector<std::string> folders = r.mergeShards;
-    o.distribute = [folders](const diagram::Diagram&,
+    o.distribute = [folders](const diagram::Diagram& dg,
                              const engine::RunOptions& opts) {
-      return MergeShards(folders, opts);
+      return MergeShards(folders, dg, opts);
     };
     return std::nullopt;
   }

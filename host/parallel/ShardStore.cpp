@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr int kShardFormat = 1;
-constexpr char kRecordsMagic[] = "zolsim shard records 1\n";
+constexpr char kRecordsMagic[] = "zolsim shard records 2\n";
 
 std::string ReadAll(const fs::path& path, const std::string& folder) {
   std::ifstream in(path, std::ios::binary);

@@ -17,7 +17,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <map>
+#include <optional>
 
 namespace zol::parallel {
 namespace {
@@ -89,12 +91,22 @@ std::string Changed(const ForeignSets& before, const ForeignSets& after,
   return "";
 }
 
+/// What the workers of one round take: the selection resolved against
+/// the sweep once its size is known, or a list the parent gives; and the
+/// stop time the first point each worker runs begins with, when the round
+/// runs points again whose first one began with another.
+struct Round {
+  const PointSelection* selection = nullptr;
+  std::optional<std::vector<int>> points;
+  std::optional<std::optional<double>> stopTime;
+};
+
 /// The worker: runs the diagram, taking points from the shared counter,
 /// and reports over `fd`. Never returns.
 [[noreturn]] void WorkerMain(int fd, const diagram::Diagram& d,
                              const engine::RunOptions& parent,
-                             SharedCounters* shared,
-                             const PointSelection& selection, pid_t parentPid) {
+                             SharedCounters* shared, const Round& round,
+                             pid_t parentPid) {
   // The parent decides what an interrupt stops and tells the workers
   // through `shared`; a signal to the whole process group (Ctrl-C on a
   // terminal, a batch system's SIGTERM) reaches the parent too. A worker
@@ -117,8 +129,9 @@ std::string Changed(const ForeignSets& before, const ForeignSets& after,
   sigaddset(&only, kWakeSignal);
   sigprocmask(SIG_UNBLOCK, &only, nullptr);
   std::vector<OutputEvent> events;
-  std::vector<int> chosen, run;
+  std::vector<int> chosen = round.points.value_or(std::vector<int>()), run;
   bool prologueSent = false;
+  std::optional<double> beganWith;  // the stop time of the point running
   int claimed = -1, lastBegun = -1, lastDone = -1, lastInterrupted = -1;
   ForeignSets foreign;
   std::string problem;
@@ -146,7 +159,7 @@ std::string Changed(const ForeignSets& before, const ForeignSets& after,
   };
   o.onSweepSize = [&](int points) {
     std::string error;
-    chosen = selection.Resolve(points, &error);
+    if (!round.points) chosen = round.selection->Resolve(points, &error);
     ByteWriter w;
     w.I64(points);
     Send(fd, Frame::Size, w);
@@ -155,6 +168,8 @@ std::string Changed(const ForeignSets& before, const ForeignSets& after,
     const int k = ps.point;
     if (!prologueSent) {
       ByteWriter w;
+      w.Bool(ps.stopTime->has_value());
+      w.F64(ps.stopTime->value_or(0.0));
       Encode(w, events);
       events.clear();
       Send(fd, Frame::Prologue, w);
@@ -169,6 +184,8 @@ std::string Changed(const ForeignSets& before, const ForeignSets& after,
       claimed = INT_MAX;
       return false;
     }
+    if (run.empty() && round.stopTime) *ps.stopTime = *round.stopTime;
+    beganWith = *ps.stopTime;
     lastBegun = k;
     run.push_back(k);
     foreign = Foreign(*ps.registers, run);
@@ -184,6 +201,8 @@ std::string Changed(const ForeignSets& before, const ForeignSets& after,
     pending.passes = p.passes;
     pending.samples = p.samples;
     pending.events = std::move(events);
+    pending.stopBefore = beganWith;
+    pending.stopAfter = p.stopTime;
     events.clear();
     donePasses += p.passes;
     lastDone = p.point;
@@ -204,6 +223,7 @@ std::string Changed(const ForeignSets& before, const ForeignSets& after,
       events.erase(events.begin(), split);
       cut.registers = p.registers;
       cut.connections = p.connections;
+      cut.stopBefore = cut.stopAfter = beganWith;
       ByteWriter w;
       Encode(w, cut);
       Send(fd, Frame::Interrupted, w);
@@ -306,8 +326,16 @@ PoolOutcome WorkerPool::Run(
     return m_options.interrupt && m_options.interrupt->load() != 0;
   };
 
-  std::vector<Worker> workers;
-  workers.reserve(static_cast<size_t>(m_jobs));  // references stay valid
+  std::deque<Worker> workers;  // references stay valid as it grows
+  Round round;
+  round.selection = &m_selection;
+  if (m_startStopTime) round.stopTime = *m_startStopTime;
+  // Whether the points run are consecutive from a known start, so that the
+  // stop time each began with can be checked against one process.
+  const bool checkChain = m_selection.All() || m_startStopTime.has_value();
+  auto chainStart = [&] {
+    return m_startStopTime ? *m_startStopTime : rec.stopAtStart;
+  };
   auto start = [&] {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
@@ -331,7 +359,7 @@ PoolOutcome WorkerPool::Run(
       close(fds[0]);
       for (const Worker& w : workers)
         if (w.fd >= 0) close(w.fd);
-      WorkerMain(fds[1], m_diagram, m_options, shared, m_selection, self);
+      WorkerMain(fds[1], m_diagram, m_options, shared, round, self);
     }
     close(fds[1]);
     fcntl(fds[0], F_SETFL, O_NONBLOCK);
@@ -345,11 +373,16 @@ PoolOutcome WorkerPool::Run(
   size_t nextToShow = 0;    // index into out.selected
   int runEndsAt = INT_MAX;  // the first point that ended the run
   bool showing = true;
+  std::optional<double> shownStop;  // the stop time the last shown ended with
   auto showReady = [&] {
     if (!rec.prologue) return;
     while (showing && nextToShow < out.selected.size()) {
       auto it = rec.done.find(out.selected[nextToShow]);
       if (it == rec.done.end()) break;
+      // A point that began with another stop time is run again.
+      const auto expect = nextToShow == 0 ? chainStart() : shownStop;
+      if (checkChain && it->second.stopBefore != expect) break;
+      shownStop = it->second.stopAfter;
       onEvents(it->second.events);
       ++nextToShow;
       if (!it->second.more) showing = false;
@@ -385,10 +418,13 @@ PoolOutcome WorkerPool::Run(
         break;
       }
       case Frame::Prologue: {
+        const bool hasStop = r.Bool();
+        const double stop = r.F64();
         std::vector<OutputEvent> events;
         Decode(r, events);
         if (rec.prologue || !out.selectionError.empty()) break;
         rec.prologue = std::move(events);
+        if (hasStop) rec.stopAtStart = stop;
         onEvents(*rec.prologue);
         showReady();
         break;
@@ -464,6 +500,40 @@ PoolOutcome WorkerPool::Run(
     m_options.onProgress(p);
   };
 
+  // A block that set the stop time in a point (SetStopTime) set it for
+  // every later point in one process, but not in the workers that did not
+  // run that point: the points from the first that began with another
+  // stop time than one process would give it run again, in a new round of
+  // workers whose first point begins with the right one.
+  auto nextRound = [&] {
+    if (!checkChain || out.interrupted || !out.deadWorkers.empty() ||
+        !out.selectionError.empty() || !rec.prologue)
+      return false;
+    const int f = FirstPointWithOtherStopTime(rec, out.selected, chainStart());
+    if (f < 0) return false;
+    std::optional<double> at = chainStart();
+    std::vector<int> again;
+    for (int k : out.selected)
+      if (k >= f)
+        again.push_back(k);
+      else
+        at = rec.done.at(k).stopAfter;
+    for (auto* m : {&rec.done, &rec.interrupted})
+      for (auto it = m->lower_bound(f); it != m->end();) it = m->erase(it);
+    rec.ends.erase(
+        std::remove_if(rec.ends.begin(), rec.ends.end(),
+                       [&](const WorkerEnd& e) { return e.lastPoint >= f; }),
+        rec.ends.end());
+    round.points = again;
+    round.stopTime = at;
+    shared->nextClaim.store(0);
+    shared->limit.store(INT_MAX);
+    runEndsAt = INT_MAX;
+    const int want = std::min<int>(m_jobs, static_cast<int>(again.size()));
+    for (int i = 0; i < want && !interrupted(); ++i) start();
+    return true;
+  };
+
   try {
     start();
     for (;;) {
@@ -483,7 +553,8 @@ PoolOutcome WorkerPool::Run(
           fds.push_back({w.fd, POLLIN, 0});
           owners.push_back(&w);
         }
-      if (fds.empty()) break;
+      if (fds.empty() && !nextRound()) break;
+      if (fds.empty()) continue;
       int n = poll(fds.data(), fds.size(), 100);
       if (n < 0 && errno != EINTR)
         throw std::runtime_error(std::string("cannot watch the workers: ") +

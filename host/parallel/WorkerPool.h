@@ -20,6 +20,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,10 @@ class WorkerPool {
  public:
   WorkerPool(const diagram::Diagram& d, const engine::RunOptions& options,
              int jobs, PointSelection selection);
+  /// The selection is the sweep's points from one to the last, and the
+  /// first of them begins with stop time `t` as set by blocks (SetStopTime)
+  /// in the points before it.
+  void StartWithStopTime(std::optional<double> t) { m_startStopTime = t; }
   /// Runs the points. `onEvents` gets the output of the prologue and of
   /// each point as soon as every point before it has arrived; `onPoint`
   /// gets each finished point as it arrives, in any order, with every
@@ -59,6 +64,7 @@ class WorkerPool {
   const engine::RunOptions& m_options;
   int m_jobs;
   PointSelection m_selection;
+  std::optional<std::optional<double>> m_startStopTime;
 };
 
 /// The number of cores this process may run on (at least 1).

@@ -117,7 +117,7 @@ class TADD : public KSystemModelBasic {
 
 class TSINK : public KSystemModelBasic {
  public:
-  enum { kId, kNsmp, kPass, kCode, kIdle, kLabel };
+  enum { kId, kNsmp, kPass, kCode, kIdle, kLabel, kStopSet };
 
  private:
   void OnStartSimulation() override {
@@ -136,6 +136,12 @@ class TSINK : public KSystemModelBasic {
     m_idle = GetParamInt(kIdle, 0) != 0;
     Calls().push_back(std::string(GetBlockName(1)) + ":label " +
                       GetParamString(kLabel));
+    if (double t = GetParamReal(kStopSet, 0.0); t > 0.0) {
+      GetSimulator()->SetStopTime(t);
+      std::string line = std::string(GetBlockName(1)) +
+                         " set the stop time to " + std::to_string(t) + "\n";
+      PrintText(line.c_str());
+    }
     m_reg->Begin();
     if (m_nsmp > 0) GetSimulator()->SweepControl(Self(this), 0);
   }
@@ -321,6 +327,7 @@ const KParamDef KConcreteEleRecord<TSINK>::s_params[] = {
     {L"CODE", 2, 15, 0, L"0", L"SweepControl code to send (-1: throw)"},
     {L"IDLE", 2, 15, 0, L"0", L"1: never read the input"},
     {L"LABEL", 3, 15, 0, L"-", L"A text noted at InitParameters"},
+    {L"STOPSET", 0, 15, 0, L"0", L"> 0: SetStopTime at InitParameters"},
     KParamDef::Terminator(),
 };
 template <>
@@ -400,6 +407,6 @@ KSysBlockEleRecord<TSTOP, 1> s_stop(2, 0, L"TEST\\TSTOP", L"",
 KSysBlockEleRecord<TMUTE, 1> s_mute(1, 0, L"TEST\\TMUTE", L"",
                                     L"Test source that never outputs", L"ZOL",
                                     1, 0, L"");
-KSysBlockEleRecord<TSINK, 1> s_sink(6, 0, L"TEST\\TSINK", L"", L"Test sink",
+KSysBlockEleRecord<TSINK, 1> s_sink(7, 0, L"TEST\\TSINK", L"", L"Test sink",
                                     L"ZOL", 1, 0, L"");
 }  // namespace

@@ -12,7 +12,8 @@
 //          next one after NSMP samples; CODE at pass PASS sends SweepControl
 //          CODE (or throws for CODE -1); register: row {count, sum}; prints
 //          "<ID> read <n> samples" at Cleanup; IDLE 1 never reads; notes
-//          "<ID>:label <LABEL>" at InitParameters (LABEL: text, default "-")
+//          "<ID>:label <LABEL>" at InitParameters (LABEL: text, default "-");
+//          STOPSET > 0 sets the stop time there (SetStopTime) and says so
 //   TSTOP  FIFO input; answers IKSimControlModel but takes no control;
 //          ends the run (SweepControl 1) after NSMP samples; prints
 //          "<ID> read <n> samples" at Cleanup

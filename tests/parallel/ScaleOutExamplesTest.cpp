@@ -1,9 +1,10 @@
 //===- ScaleOutExamplesTest.cpp - Every example, spread out, as one run ---===//
 //
 // Each command in the leading comment of every example (examples/ and its
-// subfolders: "zolsim run examples/X.yaml ARGS --out results"), and a
-// fixture whose third point ends the run, runs once with --jobs 1 as the
-// reference, then with several worker counts and as shards merged with
+// subfolders: "zolsim run examples/X.yaml ARGS --out results"), and two
+// fixtures (a third point that ends the run; a meter that cancels the stop
+// time as the run starts) run once with --jobs 1 as the reference, then
+// with several worker counts and as shards merged with
 // `zolsim merge`. Exit status, stdout, stderr (scratch folder names aside),
 // every file of the results folder and, for --jobs, every file the blocks
 // wrote into the project folder (a scratch copy of the example's folder)
@@ -62,8 +63,9 @@ std::vector<ExampleRun> ExampleRuns() {
     }
     if (runs.size() == before) runs.push_back({f, {}});
   }
-  runs.push_back(
-      {fs::path(ZOL_TEST_DATA_DIR) / "parallel/fixture/ends-early.yaml", {}});
+  for (const char* fixture : {"ends-early.yaml", "stop-time-ignored.yaml"})
+    runs.push_back(
+        {fs::path(ZOL_TEST_DATA_DIR) / "parallel/fixture" / fixture, {}});
   return runs;
 }
 
