@@ -31,6 +31,9 @@ constexpr int kPollSliceMs = 200;
 constexpr size_t kFlushBytes = 1 << 16;
 constexpr double kStartSeconds = 60.0;
 constexpr auto kInterruptGrace = std::chrono::milliseconds(500);
+// After the host's interrupt, a command that is under way may still finish
+// its pass within this time; one that does not is stopped.
+constexpr auto kCommandGrace = std::chrono::milliseconds(1000);
 
 // Process groups still running, killed when the host exits normally (the
 // death signal covers every other ending).
@@ -123,6 +126,7 @@ OctaveProcess::~OctaveProcess() { Stop(); }
 
 bool OctaveProcess::BeginCall() {
   m_failure.clear();
+  m_interruptedUntil.reset();
   m_timeoutSeconds = CallTimeoutSeconds(m_failure);
   if (!m_failure.empty()) return false;
   if (!Running() && !Start()) return false;
@@ -278,12 +282,22 @@ bool OctaveProcess::Read(void* data, size_t bytes) {
 
 bool OctaveProcess::WaitReady(int fd, short events) {
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        m_deadline - Clock::now());
-    if (left.count() <= 0) {
+    const auto now = Clock::now();
+    if (now >= m_deadline) {
       StopAfterDeadline();
       return false;
     }
+    if (m_interruptedUntil && now >= *m_interruptedUntil) {
+      StopAfterDeadline();
+      m_failure = "Octave was interrupted";
+      return false;
+    }
+    const auto end = m_interruptedUntil
+                         ? std::min(m_deadline, *m_interruptedUntil)
+                         : m_deadline;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - now) +
+        std::chrono::milliseconds(1);
     const int slice =
         static_cast<int>(std::min<long long>(left.count(), kPollSliceMs));
     pollfd p{fd, events, 0};
@@ -295,10 +309,11 @@ bool OctaveProcess::WaitReady(int fd, short events) {
     }
     if (r < 0 && errno == EINTR) {
       // Only a signal with a handler breaks the wait: the host's interrupt
-      // (Ctrl-C). It stops the command, and Octave with it.
-      StopAfterDeadline();
-      m_failure = "Octave was interrupted";
-      return false;
+      // (Ctrl-C), which lets the pass in progress finish. The command gets
+      // a short grace; a second interrupt ends the host at once.
+      if (!m_interruptedUntil)
+        m_interruptedUntil = Clock::now() + kCommandGrace;
+      continue;
     }
     if (r < 0) {
       ReapStopped();

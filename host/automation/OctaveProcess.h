@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,8 @@ class OctaveProcess {
   int m_requestFd = -1;
   int m_replyFd = -1;
   Clock::time_point m_deadline{};
+  /// Set by the host's interrupt: the end of the running command's grace.
+  std::optional<Clock::time_point> m_interruptedUntil;
   double m_timeoutSeconds = 0.0;
   std::string m_failure;
   std::vector<char> m_pending;

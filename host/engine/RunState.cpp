@@ -103,9 +103,17 @@ RunResult RunState::Execute(bool passes) {
         m_result.status = RunStatus::Interrupted;
     }
   } catch (const RunAbort& a) {
-    m_result.status = a.status;
-    m_result.error = a.message;
-    m_result.failedSettingUp = a.status == RunStatus::Failed && m_settingUp;
+    if (a.status == RunStatus::Failed && m_inPasses && InterruptRequested()) {
+      // The interrupt broke a block's wait (an Octave command; the block
+      // has said so): the point ends as an interrupted one.
+      m_result.status = RunStatus::Interrupted;
+      m_result.interruptedPoint = m_point;
+      m_result.interruptedPoints = {m_point};
+    } else {
+      m_result.status = a.status;
+      m_result.error = a.message;
+      m_result.failedSettingUp = a.status == RunStatus::Failed && m_settingUp;
+    }
   } catch (const std::exception& e) {
     m_result.status = RunStatus::Failed;
     m_result.error = std::string("the engine failed: ") + e.what();

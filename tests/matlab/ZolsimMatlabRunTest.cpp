@@ -35,58 +35,100 @@ bool EndsSoon(pid_t pid) {
   return false;
 }
 
-TEST(ZolsimInterrupt, CtrlCDuringACommandStopsOctaveAndTheRun) {
-  const fs::path dir = fs::path(testing::TempDir()) /
-                       ("zolsim-interrupt-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  const fs::path pidFile = dir / "octave.pid";
-  // The command tells its process ID, then waits far beyond the test.
-  std::ofstream(dir / "wait.yaml")
-      << "metadata: {format: 1}\n"
-         "options: {_BLKSZ: 2, STOP_TIME: 1}\n"
-         "blocks:\n"
-         "  - id: S\n"
-         "    type: MATLAB_SRC\n"
-         "    params:\n"
-         "      SMPFRQ: 1e3\n"
-         "      RUNCMD: '\"fid = fopen(''"
-      << pidFile.string()
-      << "'', ''w''); fprintf(fid, ''%d'', getpid()); fclose(fid); "
-         "pause(60); out = 1;\"'\n"
-         "  - {id: V, type: PROPVIEW}\n"
-         "connections:\n"
-         "  - [S, 0, V, 0, real]\n";
-  const std::string zolsim = std::string(ZOL_BIN_DIR) + "/zolsim";
-  const std::string diagram = (dir / "wait.yaml").string();
-  const std::string out = (dir / "out").string();
-  const pid_t child = fork();
-  if (child == 0) {
-    freopen("/dev/null", "w", stdout);
-    execl(zolsim.c_str(), zolsim.c_str(), "run", diagram.c_str(), "--out",
-          out.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+std::string ReadAll(const fs::path& file) {
+  std::ifstream in(file);
+  return std::string((std::istreambuf_iterator<char>(in)),
+                     std::istreambuf_iterator<char>());
+}
+
+/// Ctrl-C while Octave runs a pass's command (from the third pass on): the
+/// pass may finish within a
+/// short grace; a command that goes on beyond it is stopped. Either way the
+/// run ends as interrupted (130), Octave does not outlive it, and the
+/// meter's point is kept marked "interrupted".
+TEST(ZolsimInterrupt, CtrlCDuringACommandEndsThePointAsInterrupted) {
+  struct Case {
+    const char* name;
+    double pauseSeconds;  // of every pass's command
+    bool stopped;         // the grace runs out: Octave is stopped
+  } cases[] = {{"short", 0.2, false}, {"runaway", 60.0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir =
+        fs::path(testing::TempDir()) /
+        ("zolsim-interrupt-" + std::to_string(::getpid()) + "-" + c.name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path pidFile = dir / "octave.pid";
+    // The command tells its process ID, then waits.
+    std::ofstream(dir / "wait.yaml")
+        << "metadata: {format: 1}\n"
+           "options: {_DRATE: 1e3, _BLKSZ: 10, _SMPSYM: 1}\n"
+           "variables: {v: 0}\n"
+           "blocks:\n"
+           "  - {id: SRC, type: RND_D, params: {M: 2, RSEED: 3}}\n"
+           "  - id: M\n"
+           "    type: MATLAB\n"
+           "    params:\n"
+           "      P1: v\n"
+           "      LOADCMD: '\"n = 0;\"'\n"
+           "      RUNCMD: '\"n = n + 1; if n > 2, fid = fopen(''"
+        << pidFile.string()
+        << "'', ''w''); fprintf(fid, ''%d'', getpid()); fclose(fid); "
+           "pause("
+        << c.pauseSeconds
+        << "); end; out = in;\"'\n"
+           "  - id: BER1\n"
+           "    type: BER\n"
+           "    params: {VARNAME: '\"v\"', VALUES: [0], TBLKSZ: 10, MNERR: 1,\n"
+           "             MXTRL: 1000000}\n"
+           "connections:\n"
+           "  - [SRC, Random Digital Values, M, \"MATLAB variable 'in'\"]\n"
+           "  - [M, \"MATLAB variable 'out'\", BER1, Input Data]\n";
+    const std::string zolsim = std::string(ZOL_BIN_DIR) + "/zolsim";
+    const std::string diagram = (dir / "wait.yaml").string();
+    const std::string out = (dir / "out").string();
+    const std::string err = (dir / "stderr.txt").string();
+    const pid_t child = fork();
+    if (child == 0) {
+      freopen("/dev/null", "w", stdout);
+      freopen(err.c_str(), "w", stderr);
+      execl(zolsim.c_str(), zolsim.c_str(), "run", diagram.c_str(), "--jobs",
+            "1", "--out", out.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ASSERT_GT(child, 0);
+    // Octave may take long to start on a loaded machine; the host gives it
+    // a minute.
+    pid_t octave = -1;
+    const auto bound = Clock::now() + std::chrono::seconds(70);
+    int status = 0;
+    while (octave <= 0 && Clock::now() < bound) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      std::ifstream in(pidFile);
+      in >> octave;
+      if (octave <= 0 && waitpid(child, &status, WNOHANG) == child) break;
+    }
+    ASSERT_GT(octave, 0) << "the command never ran: " << ReadAll(err);
+    const auto interruptedAt = Clock::now();
+    kill(child, SIGINT);
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    // The grace (1 s), then Octave's own interrupt (at most 0.5 s).
+    EXPECT_LT(
+        std::chrono::duration<double>(Clock::now() - interruptedAt).count(),
+        4.0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_TRUE(EndsSoon(octave)) << "Octave " << octave << " outlived the run";
+    const std::string said = ReadAll(err);
+    EXPECT_NE(said.find("marked \"interrupted\""), std::string::npos) << said;
+    EXPECT_EQ(said.find("Octave was interrupted") != std::string::npos,
+              c.stopped)
+        << said;
+    EXPECT_EQ(said.find("the simulation failed"), std::string::npos) << said;
+    const std::string summary = ReadAll(fs::path(out) / "BER1.csv");
+    EXPECT_NE(summary.find(",interrupted"), std::string::npos) << summary;
   }
-  ASSERT_GT(child, 0);
-  // Octave may take long to start on a loaded machine; the host gives it
-  // a minute.
-  pid_t octave = -1;
-  const auto bound = Clock::now() + std::chrono::seconds(70);
-  while (octave <= 0 && Clock::now() < bound) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::ifstream in(pidFile);
-    in >> octave;
-  }
-  ASSERT_GT(octave, 0) << "the command never ran";
-  const auto interruptedAt = Clock::now();
-  kill(child, SIGINT);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_LT(std::chrono::duration<double>(Clock::now() - interruptedAt).count(),
-            2.0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_NE(WEXITSTATUS(status), 0);
-  EXPECT_TRUE(EndsSoon(octave)) << "Octave " << octave << " outlived the run";
 }
 
 TEST(ZolsimMatlabRun, OctavesOutputReachesTheTextWindow) {
