@@ -51,17 +51,20 @@ void PrintProgress(const engine::Progress& p) {
   char time[32] = "";
   if (p.simulatedTime > 0)
     std::snprintf(time, sizeof time, "  t=%.4gs", p.simulatedTime);
+  // Points are named from 0, as --points and the registers' sets name
+  // them.
   std::fprintf(
-      stderr, "\r\033[Ksweep point %d of %d  pass %llu  %llu samples%s  %s",
-      p.sweepPoint, p.sweepPoints, static_cast<unsigned long long>(p.passes),
+      stderr, "\r\033[Ksweep point %d (of 0-%d)  pass %llu  %llu samples%s  %s",
+      p.sweepPoint - 1, p.sweepPoints - 1,
+      static_cast<unsigned long long>(p.passes),
       static_cast<unsigned long long>(p.samples), time,
       Engineering(rate, "samples/s").c_str());
   std::fflush(stderr);
 }
 
-/// "interrupted by SIGINT after 2 of 5 sweep points; point 3 kept as far
-/// as it ran, marked "interrupted"" (with workers: "points 3 and 5 are
-/// kept as far as they ran").
+/// "interrupted by SIGINT after 2 of 5 sweep points; sweep point 2 is kept
+/// as far as it ran, marked "interrupted"" (with workers: "sweep points 2
+/// and 4 are kept as far as they ran"); points named from 0.
 std::string InterruptText(int signal, const engine::RunResult& r) {
   std::string text = std::string("interrupted by ") + SignalName(signal) +
                      " after " + std::to_string(r.finishedPoints) + " of " +
@@ -74,15 +77,16 @@ std::string InterruptText(int signal, const engine::RunResult& r) {
     which += (i == 0                ? ""
               : i + 1 == cut.size() ? " and "
                                     : ", ") +
-             std::to_string(cut[i] + 1);
+             std::to_string(cut[i]);
   return text +
-         (cut.size() == 1 ? "; point " + which + " is"
-                          : "; points " + which + " are") +
+         (cut.size() == 1 ? "; sweep point " + which + " is"
+                          : "; sweep points " + which + " are") +
          " kept as far as " + (cut.size() == 1 ? "it" : "they") +
          " ran, marked \"" + kInterruptedReason + "\"";
 }
 
-/// "stopped by BER1 after 2 of 3 sweep points; point 3 was not run", for a
+/// "stopped by BER1 after 2 of 3 sweep points; sweep point 2 was not run"
+/// (points named from 0), for a
 /// run a block ended before its last point. The block is the one that
 /// asked, else a meter whose last point reached its trial limit.
 std::string StoppedText(const engine::RunResult& r, const diagram::Diagram& d,
@@ -95,10 +99,11 @@ std::string StoppedText(const engine::RunResult& r, const diagram::Diagram& d,
   std::string text = "the run was stopped by " + (by.empty() ? "a block" : by) +
                      " after " + std::to_string(r.finishedPoints) + " of " +
                      std::to_string(r.sweepPoints) + " sweep points; ";
-  const int first = r.finishedPoints + 1, last = r.sweepPoints;
-  text += first == last ? "point " + std::to_string(first) + " was not run"
-                        : "points " + std::to_string(first) + " to " +
-                              std::to_string(last) + " were not run";
+  const int first = r.finishedPoints, last = r.sweepPoints - 1;
+  text += first == last
+              ? "sweep point " + std::to_string(first) + " was not run"
+              : "sweep points " + std::to_string(first) + "-" +
+                    std::to_string(last) + " were not run";
   int b = by.empty() ? -1 : d.FindBlock(by);
   if (b >= 0 && report::MeterKindOfBlockType(d.blocks[b].type))
     text += "\n(" + by +

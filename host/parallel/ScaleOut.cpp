@@ -121,11 +121,8 @@ DistributedRun RunPool(const PoolPlan& plan, const diagram::Diagram& d,
   } else if (po.interrupted) {
     out.result.status = RunStatus::Interrupted;
     if (!a.missing.empty()) {
-      // Numbered from 1, as the line that says what was kept numbers them.
-      std::vector<int> ordinals;
-      for (int k : a.missing) ordinals.push_back(k + 1);
       engine::Message m{"", true,
-                        "sweep points not run: " + PointListText(ordinals)};
+                        "sweep points not run: " + PointListText(a.missing)};
       Replay({{true, "", m}}, o, out.result);
     }
   } else if (!a.missing.empty()) {

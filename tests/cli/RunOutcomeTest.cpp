@@ -69,7 +69,7 @@ TEST_F(RunOutcome, AMeterThatStopsTheRunNamesThePointsNotRun) {
         RunZolsim("run " + (m_dir / "d.yaml").string() + " --jobs " + jobs);
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("zolsim: the run was stopped by BER1 after 2 of 4 "
-                         "sweep points; points 3 to 4 were not run\n"),
+                         "sweep points; sweep points 2-3 were not run\n"),
               std::string::npos)
         << "--jobs " << jobs << ":\n"
         << r.out;

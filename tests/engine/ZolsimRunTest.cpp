@@ -337,10 +337,12 @@ TEST_P(ZolsimSignal, EndsThePointKeepsTheResultsAndSaysSo) {
   EXPECT_NE(e.find("zolsim: interrupted: finishing the pass in progress"),
             std::string::npos)
       << e;
-  EXPECT_NE(e.find(std::string("zolsim: interrupted by ") + c.name +
-                   " after 2 of 8 sweep points; point 3 is kept as far as it "
-                   "ran, marked \"interrupted\""),
-            std::string::npos)
+  EXPECT_NE(
+      e.find(std::string("zolsim: interrupted by ") + c.name +
+             " after 2 of 8 sweep points; sweep point 2 is kept as far as "
+             "it "
+             "ran, marked \"interrupted\""),
+      std::string::npos)
       << e;
   EXPECT_NE(e.find("wrote " + (out / "BER1.csv").string()), std::string::npos);
   // The table, the summary and the register hold the two points and the

@@ -178,11 +178,12 @@ TEST_F(Workers, CtrlCKeepsFinishedPointsAndEachWorkersInterruptedPoint) {
   ASSERT_TRUE(std::regex_search(
       o.err, m,
       std::regex("interrupted by SIGINT after ([0-9]) of 8 sweep points; "
-                 "(point ([1-8]) is|points ([1-8]) and ([1-8]) are) kept as "
+                 "(sweep point ([0-7]) is|sweep points ([0-7]) and ([0-7]) "
+                 "are) kept as "
                  "far as (it|they) ran, marked \"interrupted\"")))
       << o.err;
   const int finished = std::stoi(m[1]);
-  std::set<int> cut;  // numbered from 1, as the message numbers them
+  std::set<int> cut;
   for (int g : {3, 4, 5})
     if (m[g].matched) cut.insert(std::stoi(m[g]));
   EXPECT_GT(finished, 0);
@@ -203,7 +204,7 @@ TEST_F(Workers, CtrlCKeepsFinishedPointsAndEachWorkersInterruptedPoint) {
   ASSERT_EQ(sets.size(), finished + cut.size());
   ASSERT_EQ(marks.size(), sets.size());
   for (size_t i = 0; i < sets.size(); ++i) {
-    EXPECT_EQ(marks[i] == "1", cut.count(std::stoi(sets[i]) + 1) == 1)
+    EXPECT_EQ(marks[i] == "1", cut.count(std::stoi(sets[i])) == 1)
         << "set " << sets[i];
     if (i > 0) EXPECT_LT(std::stoi(sets[i - 1]), std::stoi(sets[i]));
   }
