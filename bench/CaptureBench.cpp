@@ -57,19 +57,20 @@ class CAPSRC : public KSystemModelBasic {
   KBaseOutputBlock m_out{0, m_firstNode};
 };
 
-/// Reads every sample waiting at its input, in bulk.
+/// Sums every sample waiting at its input, read in bulk and in place (as
+/// the plain loop sums the buffer fread filled).
 class CAPSINK : public KSystemModelBasic {
-  void OnInitParameters() override { m_buffer.resize(kChunk); }
+  void OnInitParameters() override {}
   bool OnSimulationPass() override {
     double sum = 0.0;
-    for (int32_t n; (n = m_in.Read(m_buffer.data(), kChunk)) > 0;)
-      for (int32_t i = 0; i < n; ++i) sum += m_buffer[i];
+    const double* samples = nullptr;
+    for (int32_t n; (n = m_in.View(samples, kChunk)) > 0;)
+      for (int32_t i = 0; i < n; ++i) sum += samples[i];
     m_sum += sum;
     benchmark::DoNotOptimize(m_sum);
     return true;
   }
   KInputFIFO<double> m_in{0, m_firstNode};
-  std::vector<double> m_buffer;
   double m_sum = 0.0;
 };
 

@@ -162,13 +162,6 @@ void HostNode::Deliver(const double* samples, size_t count) {
   delivered += count;
 }
 
-HostNode* HostNode::DirectSink() const {
-  if (sinks.empty()) return nullptr;
-  HostNode* first = sinks.front();
-  if (&first->block == &block || first->fifo.Width() != Width()) return nullptr;
-  return first;
-}
-
 double* HostNode::Reserve(size_t count) {
   HostNode* first = DirectSink();
   reservedInSink = first != nullptr;
@@ -181,12 +174,6 @@ double* HostNode::Reserve(size_t count) {
   }
   reservedCount = count;
   return reserved;
-}
-
-bool HostNode::ReservationHolds() const {
-  if (!reserved) return false;
-  return reservedInSink ? sinks.front()->fifo.Holds(reserved)
-                        : reserved == outBlock.data();
 }
 
 size_t HostNode::DeliverReserved(size_t count, bool equal) {

@@ -190,4 +190,17 @@ class HostNode final : public IKSysDataNode, RunOwned {
   HostOutputPort outPort{*this};
 };
 
+inline HostNode* HostNode::DirectSink() const {
+  if (sinks.empty()) return nullptr;
+  HostNode* first = sinks.front();
+  if (&first->block == &block || first->fifo.Width() != Width()) return nullptr;
+  return first;
+}
+
+inline bool HostNode::ReservationHolds() const {
+  if (!reserved) return false;
+  return reservedInSink ? sinks.front()->fifo.Holds(reserved)
+                        : reserved == outBlock.data();
+}
+
 }  // namespace zol::engine

@@ -27,11 +27,15 @@ HRESULT HostPipe::QueryInterface(REFIID iid, void** out) {
 
 RegisterData::DataSet& HostPipe::Set() {
   RegisterData& r = m_run.Registers()[m_target];
-  int index = m_selected >= 0 ? m_selected : m_run.CurrentSweepPoint();
+  const int index = m_selected >= 0 ? m_selected : m_run.CurrentSweepPoint();
   // The set found last time, while it is still there (meters write a few
   // values every pass).
   if (m_lastSet < r.sets.size() && r.sets[m_lastSet].index == index)
     return r.sets[m_lastSet];
+  return FindSet(r, index);
+}
+
+RegisterData::DataSet& HostPipe::FindSet(RegisterData& r, int index) {
   auto it = std::lower_bound(
       r.sets.begin(), r.sets.end(), index,
       [](const RegisterData::DataSet& s, int i) { return s.index < i; });

@@ -91,7 +91,9 @@ class HostPipe final : public IKSysDataPipe, RunOwned {
   HRESULT SelectDataSet(const int32_t* position) override;
 
  private:
+  /// The selected data set of the register, created when new.
   RegisterData::DataSet& Set();
+  RegisterData::DataSet& FindSet(RegisterData& r, int index);
 
   RunState& m_run;
   Role m_role;

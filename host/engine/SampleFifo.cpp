@@ -24,9 +24,10 @@ void SampleFifo::Configure(int width, int32_t pastGuard, int32_t futureGuard,
 }
 
 void SampleFifo::Reset() {
-  const size_t past = static_cast<size_t>(m_past) * m_width;
-  if (m_data.size() < past) m_data.resize(past);
-  std::fill(m_data.begin(), m_data.begin() + past, 0.0);
+  m_count = 0;
+  Grow(static_cast<size_t>(m_past));
+  std::fill(m_data.get(), m_data.get() + static_cast<size_t>(m_past) * m_width,
+            0.0);
   m_count = static_cast<size_t>(m_past);
   m_reserved = 0;
   m_next = static_cast<size_t>(m_past);
@@ -37,9 +38,14 @@ void SampleFifo::Reset() {
 
 void SampleFifo::Grow(size_t count) {
   const size_t need = (m_count + count) * m_width;
-  if (need <= m_data.size()) return;
-  // At least double, as the vector would, so that growth stays amortised.
-  m_data.resize(std::max(need, 2 * m_data.size()));
+  if (need <= m_stored) return;
+  // At least double, so that growth stays amortised; the samples held move
+  // over, the rest of the new storage is written before it is read.
+  const size_t stored = std::max(need, 2 * m_stored);
+  auto data = std::make_unique_for_overwrite<double[]>(stored);
+  std::copy(m_data.get(), m_data.get() + m_count * m_width, data.get());
+  m_data = std::move(data);
+  m_stored = stored;
 }
 
 size_t SampleFifo::Append(const double* samples, size_t count) {
@@ -47,38 +53,10 @@ size_t SampleFifo::Append(const double* samples, size_t count) {
   Compact();
   Grow(take);
   std::copy(samples, samples + take * m_width,
-            m_data.begin() + m_count * m_width);
+            m_data.get() + m_count * m_width);
   m_count += take;
   m_dropped += count - take;
   return take;
-}
-
-double* SampleFifo::Reserve(size_t count) {
-  Compact();
-  Grow(count);
-  m_reserved = count;
-  m_reservedAt = m_count;
-  return m_data.data() + m_count * m_width;
-}
-
-size_t SampleFifo::Commit(size_t count) {
-  if (m_reserved == 0 || m_reservedAt != m_count) {
-    m_reserved = 0;
-    return 0;
-  }
-  count = std::min(count, m_reserved);
-  m_reserved = 0;
-  const size_t take = std::min(Room(), count);
-  m_count += take;
-  m_dropped += count - take;
-  return take;
-}
-
-int32_t SampleFifo::Available() const {
-  size_t w = Waiting();
-  size_t f = static_cast<size_t>(m_future);
-  size_t a = w > f ? w - f : 0;
-  return static_cast<int32_t>(std::min<size_t>(a, INT32_MAX));
 }
 
 size_t SampleFifo::Take(double* out, size_t max) {
@@ -86,17 +64,6 @@ size_t SampleFifo::Take(double* out, size_t max) {
   const double* samples = View(max, &n);
   if (n > 0) std::copy(samples, samples + n * m_width, out);
   return n;
-}
-
-const double* SampleFifo::View(size_t max, size_t* count) {
-  size_t n = std::min(static_cast<size_t>(Available()), max);
-  *count = n;
-  if (n == 0) return nullptr;
-  const double* samples = m_data.data() + m_next * m_width;
-  m_next += n;
-  m_current = m_next - 1;
-  m_hasCurrent = true;
-  return samples;
 }
 
 bool SampleFifo::BlockReady() const {
@@ -113,7 +80,7 @@ bool SampleFifo::AdvanceBlock() {
 
 const double* SampleFifo::Block() const {
   if (!m_hasCurrent) return nullptr;
-  return m_data.data() + m_current * m_width;
+  return m_data.get() + m_current * m_width;
 }
 
 void SampleFifo::Discard() {
@@ -127,8 +94,8 @@ void SampleFifo::Compact() {
   size_t keepFrom = m_hasCurrent ? m_current : m_next;
   keepFrom = keepFrom > static_cast<size_t>(m_past) ? keepFrom - m_past : 0;
   if (keepFrom < kCompactFrom || keepFrom * 2 < Size()) return;
-  std::copy(m_data.begin() + keepFrom * m_width,
-            m_data.begin() + m_count * m_width, m_data.begin());
+  std::copy(m_data.get() + keepFrom * m_width,
+            m_data.get() + m_count * m_width, m_data.get());
   m_count -= keepFrom;
   m_reserved = 0;
   m_next -= keepFrom;

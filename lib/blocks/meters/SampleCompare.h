@@ -113,7 +113,7 @@ inline int64_t SignErrorSumSse2(const double* a, const double* b,
 /// The pair rule's bits for the pairs (a[k], b[k]) of a group whose bit k
 /// is clear in `equal` (one bit per pair, `all` the group's bits): an
 /// equal pair has none.
-inline int64_t UnequalLaneErrors(const double* a, const double* b,
+[[gnu::always_inline]] inline int64_t UnequalLaneErrors(const double* a, const double* b,
                                  uint32_t mask, uint32_t equal, uint32_t all) {
   int64_t total = 0;
   for (uint32_t unequal = ~equal & all; unequal != 0; unequal &= unequal - 1) {
@@ -162,26 +162,34 @@ inline bool HasAvx2() { return __builtin_cpu_supports("avx2"); }
   return _mm256_cmp_pd(_mm256_loadu_pd(a), _mm256_loadu_pd(b), _CMP_EQ_OQ);
 }
 
-/// SignErrorSumSse2 sixteen pairs at a time.
+/// Minus the number of pairs among the sixteen from (a, b) whose signs
+/// differ, spread over four lanes.
+[[gnu::target("avx2")]] inline __m256i SignDiffs16(const double* a,
+                                                   const double* b) {
+  const __m256i d0 = _mm256_castpd_si256(
+      _mm256_xor_pd(PositiveLanes(a), PositiveLanes(b)));
+  const __m256i d1 = _mm256_castpd_si256(
+      _mm256_xor_pd(PositiveLanes(a + 4), PositiveLanes(b + 4)));
+  const __m256i d2 = _mm256_castpd_si256(
+      _mm256_xor_pd(PositiveLanes(a + 8), PositiveLanes(b + 8)));
+  const __m256i d3 = _mm256_castpd_si256(
+      _mm256_xor_pd(PositiveLanes(a + 12), PositiveLanes(b + 12)));
+  return _mm256_add_epi64(_mm256_add_epi64(d0, d1), _mm256_add_epi64(d2, d3));
+}
+
+/// SignErrorSumSse2 thirty-two pairs at a time.
 [[gnu::target("avx2")]] inline int64_t SignErrorSumAvx2(const double* a,
                                                         const double* b,
                                                         size_t begin,
                                                         size_t end) {
   size_t i = begin;
   __m256i lanes = _mm256_setzero_si256();
-  for (; i + 16 <= end; i += 16) {
-    const __m256d d0 = _mm256_xor_pd(PositiveLanes(a + i), PositiveLanes(b + i));
-    const __m256d d1 =
-        _mm256_xor_pd(PositiveLanes(a + i + 4), PositiveLanes(b + i + 4));
-    const __m256d d2 =
-        _mm256_xor_pd(PositiveLanes(a + i + 8), PositiveLanes(b + i + 8));
-    const __m256d d3 =
-        _mm256_xor_pd(PositiveLanes(a + i + 12), PositiveLanes(b + i + 12));
-    lanes = _mm256_sub_epi64(lanes, _mm256_castpd_si256(d0));
-    lanes = _mm256_sub_epi64(lanes, _mm256_castpd_si256(d1));
-    lanes = _mm256_sub_epi64(lanes, _mm256_castpd_si256(d2));
-    lanes = _mm256_sub_epi64(lanes, _mm256_castpd_si256(d3));
-  }
+  for (; i + 32 <= end; i += 32)
+    lanes = _mm256_sub_epi64(
+        lanes, _mm256_add_epi64(SignDiffs16(a + i, b + i),
+                                SignDiffs16(a + i + 16, b + i + 16)));
+  for (; i + 16 <= end; i += 16)
+    lanes = _mm256_sub_epi64(lanes, SignDiffs16(a + i, b + i));
   for (; i + 4 <= end; i += 4)
     lanes = _mm256_sub_epi64(
         lanes, _mm256_castpd_si256(
@@ -190,6 +198,12 @@ inline bool HasAvx2() { return __builtin_cpu_supports("avx2"); }
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums), lanes);
   return sums[0] + sums[1] + sums[2] + sums[3] +
          SignErrorSumSse2(a, b, i, end);
+}
+
+/// Lanes where the pairs from (a, b) are equal, one bit per pair.
+[[gnu::target("avx2")]] inline uint32_t EqualMask4(const double* a,
+                                                   const double* b) {
+  return static_cast<uint32_t>(_mm256_movemask_pd(EqualLanes(a, b)));
 }
 
 /// BitErrorSumSse2 with sixteen pairs tested for equality per branch.
@@ -216,10 +230,8 @@ inline bool HasAvx2() { return __builtin_cpu_supports("avx2"); }
     total += UnequalLaneErrors(a + i, b + i, mask, equal, 0xFFFFu);
   }
   for (; i + 4 <= end; i += 4)
-    total += UnequalLaneErrors(
-        a + i, b + i, mask,
-        static_cast<uint32_t>(_mm256_movemask_pd(EqualLanes(a + i, b + i))),
-        0xFu);
+    total += UnequalLaneErrors(a + i, b + i, mask, EqualMask4(a + i, b + i),
+                               0xFu);
   return total + BitErrorSumSse2(a, b, mask, i, end);
 }
 #endif
