@@ -403,7 +403,9 @@ void OctaveProcess::Stop() {
   bool gone = false;
   const auto until = Clock::now() + std::chrono::seconds(1);
   while (Clock::now() < until) {
-    if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+    // Already reaped (the exit handler kills what is left) counts as gone.
+    const pid_t w = waitpid(m_pid, &status, WNOHANG);
+    if (w == m_pid || (w < 0 && errno == ECHILD)) {
       gone = true;
       break;
     }

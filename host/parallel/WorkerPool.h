@@ -16,6 +16,12 @@
 // reports that point as interrupted, as one process would. Finished points
 // are kept in every case. Workers die with the parent.
 //
+// Each point records the stop time blocks had set (SetStopTime) as it
+// began and ended. When the pool runs consecutive points (every point, or
+// a tail with a known start), the points from the first that began with
+// another stop time than one process would give it run again in a new
+// round of workers, and are shown only once they are right.
+//
 //===----------------------------------------------------------------------===//
 #pragma once
 

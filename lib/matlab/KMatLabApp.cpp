@@ -18,6 +18,20 @@ const wchar_t* const kMethodNames[] = {L"Execute",
 
 KMatLabApp* s_client = nullptr;
 
+// The library's reference to the session is given back when the library is
+// unloaded (the host and the tests unload it while the process goes on) or
+// the process ends. The server is told to quit first, so that Octave has
+// ended before the server object goes.
+struct SessionRelease {
+  ~SessionRelease() {
+    KMatLabApp* client = s_client;
+    s_client = nullptr;
+    if (!client) return;
+    client->Quit();
+    client->Release();
+  }
+} s_sessionRelease;
+
 VARIANT TextArg(BSTR text) {
   VARIANT v;
   VariantInit(&v);

@@ -4,8 +4,8 @@
 // A reference-counted wrapper of the server's dispatch interface. Every
 // call is a late-bound DISPATCH_METHOD call (IID_NULL, the user-default
 // locale, arguments last first). One client serves the whole process
-// (GetMATLAB); the library keeps a reference to it until the process ends
-// and never tells the server to quit.
+// (GetMATLAB); the library keeps a reference to it until it is unloaded or
+// the process ends, and then tells the server to quit and lets it go.
 //
 //===----------------------------------------------------------------------===//
 #pragma once

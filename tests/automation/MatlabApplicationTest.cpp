@@ -276,7 +276,9 @@ class OctaveServerStopping : public ::testing::Test {
   void TearDown() override {
     unsetenv("ZOLSIM_OCTAVE_TIMEOUT");
     if (m_server) m_server->Release();
-    if (m_pid > 0) EXPECT_TRUE(ProcessGone(m_pid));
+    if (m_pid > 0) {
+      EXPECT_TRUE(ProcessGone(m_pid));
+    }
   }
   IDispatch* m_server = nullptr;
   pid_t m_pid = -1;

@@ -278,7 +278,9 @@ class BinaryPlayback : public BinaryCapture {
       w.WriteTagDoubles(tag.c_str(), &value, 1);
     const uint32_t n =
         static_cast<uint32_t>(samples.size() / (dataType == kComplex ? 2 : 1));
-    if (n) ASSERT_TRUE(w.WriteDataSamples(samples.data(), n));
+    if (n) {
+      ASSERT_TRUE(w.WriteDataSamples(samples.data(), n));
+    }
     ASSERT_TRUE(w.Close());
   }
 

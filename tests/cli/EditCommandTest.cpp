@@ -55,7 +55,7 @@ TEST(CliEdit, PortInUseIsRefused) {
   size_t n;
   while ((n = fread(buf, 1, sizeof(buf), p)) > 0) out.append(buf, n);
   int st = pclose(p);
-  zol::test::ZolsimResult r{WIFEXITED(st) ? WEXITSTATUS(st) : -1, out};
+  zol::test::ZolsimResult r{WIFEXITED(st) ? WEXITSTATUS(st) : -1, out, {}};
   EXPECT_NE(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("zolsim edit: cannot listen on 127.0.0.1:" + port),
             std::string::npos)

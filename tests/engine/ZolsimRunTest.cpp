@@ -422,11 +422,12 @@ connections:
   Outcome o = Zolsim("check " + d);
   EXPECT_EQ(o.err.find("BKPROP"), std::string::npos) << o.err;
   // Refused only while PROPVIEW's class is not in the library.
-  if (o.status == 2)
+  if (o.status == 2) {
     EXPECT_NE(o.err.find("d.yaml:4:5: block T: block type PROPVIEW is not "
                          "available in this version"),
               std::string::npos)
         << o.err;
+  }
 }
 
 TEST_F(ZolsimRun, CheckPrintsEachConnectionsLists) {

@@ -113,10 +113,11 @@ TEST_P(Diagnostics, GivesWhatItsCommentClaims) {
       const size_t at = o.err.find(line);
       EXPECT_NE(at, std::string::npos) << "stderr lacks '" << c.text << "':\n"
                                        << o.err;
-      if (at != std::string::npos)
+      if (at != std::string::npos) {
         EXPECT_EQ(o.err.find(c.text, at + line.size()), std::string::npos)
             << "reported twice:\n"
             << o.err;
+      }
     } else if (c.kind == "prints") {
       EXPECT_NE(o.out.find(c.text), std::string::npos)
           << "stdout lacks '" << c.text << "':\n"

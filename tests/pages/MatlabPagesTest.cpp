@@ -160,7 +160,9 @@ TEST(MatlabPages, AddButtonsInsertAtTheCaret) {
     EXPECT_EQ(d.GetText(Cmd::kRunCommand), c.after);
     EXPECT_EQ(f.menus.empty(), c.menuChoice == -2);
     EXPECT_EQ(f.sheet.Dirty(2), c.menuChoice != -1);
-    if (c.menuChoice != -1) EXPECT_EQ(d.Focus(), Cmd::kRunCommand);
+    if (c.menuChoice != -1) {
+      EXPECT_EQ(d.Focus(), Cmd::kRunCommand);
+    }
   }
 }
 
