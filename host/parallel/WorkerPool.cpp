@@ -458,8 +458,7 @@ PoolOutcome WorkerPool::Run(
           runEndsAt = std::min(runEndsAt, k);
         }
         // Kept at once, whichever points are still running before it.
-        arrived.push_back(k);
-        showReady();
+        arrived.push_back(k);  // kept, then shown, at the end of the round
         break;
       }
       case Frame::Interrupted: {
@@ -607,6 +606,7 @@ PoolOutcome WorkerPool::Run(
       // rewritten per point would cost a sweep of many short points more
       // than its points.
       keepArrived();
+      showReady();
       report();
     }
   } catch (...) {
