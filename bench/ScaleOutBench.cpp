@@ -210,6 +210,63 @@ void Independent(benchmark::State& state, int processes, int each,
                          benchmark::Counter::kIsIterationInvariantRate);
 }
 
+void Shard(benchmark::State& state) {
+  static zol::host::Plugin plugin;
+  fs::path dir = Scratch("shard", ChainText(kPoints, 1000));
+  zol::parallel::ScaleOutRequest r;
+  r.jobs = 1;
+  r.points = "0";
+  r.diagramPath = (dir / "d.yaml").string();
+  r.out = (dir / "out").string();
+  for (auto _ : state) {
+    zol::engine::RunResult res = RunScaledOut(dir / "d.yaml", r);
+    if (res.status != zol::engine::RunStatus::Ok) {
+      state.SkipWithError(res.error.c_str());
+      return;
+    }
+  }
+}
+
+void Merge(benchmark::State& state) {
+  static zol::host::Plugin plugin;
+  const int points = static_cast<int>(state.range(0));
+  fs::path dir = Scratch("merge", ChainText(points, 1000));
+  zol::parallel::ScaleOutRequest r;
+  r.diagramPath = (dir / "d.yaml").string();
+  std::vector<std::string> shards;
+  for (int k = 0; k < points; ++k) {
+    zol::parallel::ScaleOutRequest s = r;
+    s.jobs = 1;
+    s.points = std::to_string(k);
+    s.out = (dir / std::to_string(k)).string();
+    zol::engine::RunResult res = RunScaledOut(dir / "d.yaml", s);
+    if (res.status != zol::engine::RunStatus::Ok) {
+      state.SkipWithError(res.error.c_str());
+      return;
+    }
+    shards.push_back(s.out);
+  }
+  r.mergeShards = shards;
+  for (auto _ : state) {
+    zol::engine::RunResult res = RunScaledOut(dir / "d.yaml", r);
+    if (res.status != zol::engine::RunStatus::Ok) {
+      state.SkipWithError(res.error.c_str());
+      return;
+    }
+  }
+  state.counters["per_point"] =
+      benchmark::Counter(points, benchmark::Counter::kIsIterationInvariantRate |
+                                     benchmark::Counter::kInvert);
+}
+
+BENCHMARK(Shard)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Merge)
+    ->ArgName("points")
+    ->Arg(16)
+    ->Arg(256)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0.0 : v[v.size() / 2];

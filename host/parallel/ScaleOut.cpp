@@ -49,6 +49,7 @@ SweepRecords ShardKeeps(const SweepRecords& records) {
   SweepRecords keep;
   keep.points = records.points;
   keep.prologue = records.prologue;
+  keep.stopAtStart = records.stopAtStart;
   keep.done = records.done;
   for (const auto& e : records.ends)
     if (!records.interrupted.count(e.lastPoint)) keep.ends.push_back(e);
@@ -58,11 +59,13 @@ SweepRecords ShardKeeps(const SweepRecords& records) {
 /// Records the shard's finished points so far (`ended` once the run is
 /// over) in its folder.
 void KeepShard(const PoolPlan& plan, const SweepRecords& records,
-               const std::vector<int>& interrupted, bool ended) {
+               const std::vector<int>& interrupted,
+               const std::vector<int>& notRun, bool ended) {
   ShardManifest m = plan.manifest;
   m.points = records.points;
   for (const auto& [k, p] : records.done) m.finished.push_back(k);
   m.interrupted = interrupted;
+  m.notRun = notRun;
   m.ended = ended;
   WriteShard(plan.out, m, ShardKeeps(records));
 }
@@ -99,7 +102,7 @@ DistributedRun RunPool(const PoolPlan& plan, const diagram::Diagram& d,
         if (!plan.shard) return;
         if (!diagramKept) WriteShardDiagram(plan.out, plan.diagramText);
         diagramKept = true;
-        KeepShard(plan, sofar, {}, false);
+        KeepShard(plan, sofar, {}, {}, false);
       });
   if (!po.selectionError.empty())
     return Refused(RunStatus::DiagramError, po.selectionError);
@@ -141,7 +144,7 @@ DistributedRun RunPool(const PoolPlan& plan, const diagram::Diagram& d,
   }
   if (plan.shard && out.result.status != RunStatus::DiagramError) {
     if (!diagramKept) WriteShardDiagram(plan.out, plan.diagramText);
-    KeepShard(plan, po.records, a.interrupted, true);
+    KeepShard(plan, po.records, a.interrupted, a.missing, true);
   }
   return out;
 }
@@ -151,19 +154,26 @@ std::string MissingText(const std::vector<Shard>& shards,
                         const std::vector<int>& missing, int points) {
   std::map<std::string, std::vector<int>> why;  // reason -> points
   std::vector<std::string> order;
+  std::vector<std::set<int>> chosen, cut;  // by shard
+  for (const Shard& s : shards) {
+    std::string ignored;
+    auto selection = PointSelection::Parse(s.manifest.selection, &ignored);
+    std::vector<int> c =
+        selection ? selection->Resolve(points, &ignored) : std::vector<int>();
+    chosen.emplace_back(c.begin(), c.end());
+    cut.emplace_back(s.manifest.interrupted.begin(),
+                     s.manifest.interrupted.end());
+  }
   for (int k : missing) {
     std::string reason = "in no shard's --points";
-    for (const Shard& s : shards) {
+    for (size_t i = 0; i < shards.size(); ++i) {
+      const Shard& s = shards[i];
       const ShardManifest& m = s.manifest;
-      std::string ignored;
-      auto selection = PointSelection::Parse(m.selection, &ignored);
-      std::vector<int> chosen =
-          selection ? selection->Resolve(points, &ignored) : std::vector<int>();
-      if (std::count(m.interrupted.begin(), m.interrupted.end(), k)) {
+      if (cut[i].count(k)) {
         reason = "interrupted in " + s.folder;
         break;
       }
-      if (std::count(chosen.begin(), chosen.end(), k)) {
+      if (chosen[i].count(k)) {
         reason = m.ended ? "not run by " + s.folder
                          : "not finished in " + s.folder +
                                ", which was stopped before its end";
