@@ -25,8 +25,10 @@
 //   valgrind --tool=callgrind --toggle-collect='*RunChain*'
 //       ErrorChainBench --benchmark_filter='Chain/M:2/symbols:1000000/'
 //
-// (one command line; toggle on '*HandLoop*' for the hand loops), the
-// collected instructions divided by the 10^6 symbols.
+// (one command line; toggle on '*HandLoop*' for the hand loops, on
+// '*RunPasses*' for the passes without loading and set-up), the collected
+// instructions divided by the 10^6 symbols. The generator alone is the
+// self cost of RND_D::OnSimulationPass in that profile.
 //
 //===----------------------------------------------------------------------===//
 #include <benchmark/benchmark.h>

@@ -78,12 +78,22 @@ DistributedRun RunPool(const PoolPlan& plan, const diagram::Diagram& d,
         Replay(events, o, shown);
         shownEvents += events.size();
       },
-      [&](const PointRecord& p, const SweepRecords& sofar) {
+      [&](const std::vector<const PointRecord*>& batch,
+          const SweepRecords& sofar) {
         if (o.onPointDone) {
+          // One record with the data sets of every point in the batch, the
+          // property lists of the last.
           engine::PointRecord r;
-          r.point = p.point;
-          r.registers = p.registers;
-          r.connections = p.connections;
+          r.point = -1;
+          for (const PointRecord* p : batch) {
+            engine::PointRecord one;
+            one.registers = p->registers;
+            engine::MergePointRecord(r.registers, one);
+            if (p->point > r.point) {
+              r.point = p->point;
+              r.connections = p->connections;
+            }
+          }
           o.onPointDone(r);
         }
         if (!plan.shard) return;
@@ -195,8 +205,9 @@ std::string RunAgainWhereTheStopTimeDiffers(SweepRecords& all,
       *PointSelection::Parse(
           std::to_string(f) + "-" + std::to_string(all.points - 1), &ignored));
   pool.StartWithStopTime(at);
-  PoolOutcome po = pool.Run([](const std::vector<OutputEvent>&) {},
-                            [](const PointRecord&, const SweepRecords&) {});
+  PoolOutcome po = pool.Run(
+      [](const std::vector<OutputEvent>&) {},
+      [](const std::vector<const PointRecord*>&, const SweepRecords&) {});
   const std::string what =
       "sweep points " + std::to_string(f) + "-" +
       std::to_string(all.points - 1) +

@@ -310,8 +310,8 @@ WorkerPool::WorkerPool(const diagram::Diagram& d,
 
 PoolOutcome WorkerPool::Run(
     const std::function<void(const std::vector<OutputEvent>&)>& onEvents,
-    const std::function<void(const PointRecord&, const SweepRecords&)>&
-        onPoint) {
+    const std::function<void(const std::vector<const PointRecord*>&,
+                             const SweepRecords&)>& onPoints) {
   PoolOutcome out;
   SweepRecords& rec = out.records;
   void* mem = mmap(nullptr, sizeof(SharedCounters), PROT_READ | PROT_WRITE,
@@ -398,6 +398,15 @@ PoolOutcome WorkerPool::Run(
       }
   };
 
+  std::vector<int> arrived;  // points finished since the last onPoints
+  auto keepArrived = [&] {
+    std::vector<const PointRecord*> batch;
+    for (int k : arrived)
+      if (k <= runEndsAt) batch.push_back(&rec.done.at(k));
+    arrived.clear();
+    if (!batch.empty()) onPoints(batch, rec);
+  };
+
   auto handle = [&](Worker& w, Frame kind, ByteReader& r) {
     switch (kind) {
       case Frame::Size: {
@@ -449,8 +458,7 @@ PoolOutcome WorkerPool::Run(
           runEndsAt = std::min(runEndsAt, k);
         }
         // Kept at once, whichever points are still running before it.
-        if (k <= runEndsAt) onPoint(rec.done[k], rec);
-        showReady();
+        arrived.push_back(k);  // kept, then shown, at the end of the round
         break;
       }
       case Frame::Interrupted: {
@@ -594,6 +602,11 @@ PoolOutcome WorkerPool::Run(
           shared->limit.store(-1);
         }
       }
+      // Every point that arrived in this round at once: a results folder
+      // rewritten per point would cost a sweep of many short points more
+      // than its points.
+      keepArrived();
+      showReady();
       report();
     }
   } catch (...) {

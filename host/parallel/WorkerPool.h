@@ -16,6 +16,12 @@
 // reports that point as interrupted, as one process would. Finished points
 // are kept in every case. Workers die with the parent.
 //
+// Each point records the stop time blocks had set (SetStopTime) as it
+// began and ended. When the pool runs consecutive points (every point, or
+// a tail with a known start), the points from the first that began with
+// another stop time than one process would give it run again in a new
+// round of workers, and are shown only once they are right.
+//
 //===----------------------------------------------------------------------===//
 #pragma once
 
@@ -51,13 +57,13 @@ class WorkerPool {
   /// in the points before it.
   void StartWithStopTime(std::optional<double> t) { m_startStopTime = t; }
   /// Runs the points. `onEvents` gets the output of the prologue and of
-  /// each point as soon as every point before it has arrived; `onPoint`
-  /// gets each finished point as it arrives, in any order, with every
-  /// record so far.
+  /// each point as soon as every point before it has arrived; `onPoints`
+  /// gets the finished points as they arrive, in any order (those that
+  /// arrived together at once), with every record so far.
   PoolOutcome Run(
       const std::function<void(const std::vector<OutputEvent>&)>& onEvents,
-      const std::function<void(const PointRecord&, const SweepRecords&)>&
-          onPoint);
+      const std::function<void(const std::vector<const PointRecord*>&,
+                               const SweepRecords&)>& onPoints);
 
  private:
   const diagram::Diagram& m_diagram;

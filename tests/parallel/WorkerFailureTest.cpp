@@ -244,9 +244,9 @@ TEST_F(Workers, AKillKeepsPointsFinishedWhileAnEarlierOneRuns) {
   auto p = StartSlowSweep();
   std::vector<pid_t> workers = p->Children();
   ASSERT_EQ(workers.size(), 2u);
-  // The first worker takes point 0 as soon as it has told of the sweep;
-  // held there, it leaves points 1-7 to the other, which ends (and is
-  // reaped, its reports read) when none is left.
+  // The two set up at once, so the first runs point 0 or 1 first; held
+  // there, it leaves every other point to the other worker, which ends
+  // (and is reaped, its reports read) when none is left.
   ASSERT_TRUE(WaitInsideAPoint(workers[0]));
   ::kill(workers[0], SIGSTOP);
   ASSERT_TRUE(WaitUntil([&] { return p->Children().size() < 2; }));
@@ -254,9 +254,12 @@ TEST_F(Workers, AKillKeepsPointsFinishedWhileAnEarlierOneRuns) {
   p->Wait();
   ASSERT_TRUE(WaitUntil([&] { return Gone(workers[0]); }));
 
-  const std::vector<std::string> want = {"1", "2", "3", "4", "5", "6", "7"};
-  EXPECT_EQ(Column("BER1.register.csv", "set"), want);
-  EXPECT_EQ(Column("BER1.csv", "stop_reason").size(), want.size());
+  const std::vector<std::string> sets = Column("BER1.register.csv", "set");
+  const std::vector<std::vector<std::string>> held = {
+      {"1", "2", "3", "4", "5", "6", "7"}, {"0", "2", "3", "4", "5", "6", "7"}};
+  EXPECT_TRUE(sets == held[0] || sets == held[1])
+      << ::testing::PrintToString(sets);
+  EXPECT_EQ(Column("BER1.csv", "stop_reason").size(), sets.size());
   // Each file whole: every line as wide as the header, none a temporary.
   for (const char* file : {"BER1.csv", "BER1.register.csv"}) {
     std::ifstream in(m_dir / "out" / file);
