@@ -249,6 +249,8 @@ int RunDiagram(const RunArgs& a) {
   o.onPointDone = [&](const engine::PointRecord& record) {
     if (!record.connections.empty())
       pointLists[record.point] = record.connections;
+    for (const auto& [k, lists] : record.pointConnections)
+      if (!lists.empty()) pointLists[k] = lists;
     if (!out) return;
     engine::MergePointRecord(soFar, record);
     out->Write(
