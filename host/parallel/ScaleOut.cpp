@@ -49,6 +49,7 @@ SweepRecords ShardKeeps(const SweepRecords& records) {
   SweepRecords keep;
   keep.points = records.points;
   keep.prologue = records.prologue;
+  keep.stopAtStart = records.stopAtStart;
   keep.done = records.done;
   for (const auto& e : records.ends)
     if (!records.interrupted.count(e.lastPoint)) keep.ends.push_back(e);
@@ -152,19 +153,26 @@ std::string MissingText(const std::vector<Shard>& shards,
                         const std::vector<int>& missing, int points) {
   std::map<std::string, std::vector<int>> why;  // reason -> points
   std::vector<std::string> order;
+  std::vector<std::set<int>> chosen, cut;  // by shard
+  for (const Shard& s : shards) {
+    std::string ignored;
+    auto selection = PointSelection::Parse(s.manifest.selection, &ignored);
+    std::vector<int> c =
+        selection ? selection->Resolve(points, &ignored) : std::vector<int>();
+    chosen.emplace_back(c.begin(), c.end());
+    cut.emplace_back(s.manifest.interrupted.begin(),
+                     s.manifest.interrupted.end());
+  }
   for (int k : missing) {
     std::string reason = "in no shard's --points";
-    for (const Shard& s : shards) {
+    for (size_t i = 0; i < shards.size(); ++i) {
+      const Shard& s = shards[i];
       const ShardManifest& m = s.manifest;
-      std::string ignored;
-      auto selection = PointSelection::Parse(m.selection, &ignored);
-      std::vector<int> chosen =
-          selection ? selection->Resolve(points, &ignored) : std::vector<int>();
-      if (std::count(m.interrupted.begin(), m.interrupted.end(), k)) {
+      if (cut[i].count(k)) {
         reason = "interrupted in " + s.folder;
         break;
       }
-      if (std::count(chosen.begin(), chosen.end(), k)) {
+      if (chosen[i].count(k)) {
         reason = m.ended ? "not run by " + s.folder
                          : "not finished in " + s.folder +
                                ", which was stopped before its end";

@@ -457,8 +457,9 @@ PoolOutcome WorkerPool::Run(
           endAt(k);
           runEndsAt = std::min(runEndsAt, k);
         }
-        // Kept at once, whichever points are still running before it.
-        arrived.push_back(k);  // kept, then shown, at the end of the round
+        // Kept (then shown) at the end of this round, whichever points are
+        // still running before it.
+        arrived.push_back(k);
         break;
       }
       case Frame::Interrupted: {
@@ -602,9 +603,9 @@ PoolOutcome WorkerPool::Run(
           shared->limit.store(-1);
         }
       }
-      // Every point that arrived in this round at once: a results folder
-      // rewritten per point would cost a sweep of many short points more
-      // than its points.
+      // Every point that arrived in this round, kept at once: a results
+      // folder rewritten per point would cost a sweep of many short points
+      // more than its points.
       keepArrived();
       showReady();
       report();

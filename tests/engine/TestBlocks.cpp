@@ -124,6 +124,8 @@ class TSINK : public KSystemModelBasic {
     if (!m_reg &&
         GetSimulator()->OpenDataRegister(GetBlockName(1), 1, &m_reg) != 0)
       ThrowError("no register");
+    if (double t = GetParamReal(kStopSet, 0.0); t < 0.0)
+      GetSimulator()->SetStopTime(-t);
   }
   void OnInitParameters() override {
     m_count = 0;
@@ -327,7 +329,8 @@ const KParamDef KConcreteEleRecord<TSINK>::s_params[] = {
     {L"CODE", 2, 15, 0, L"0", L"SweepControl code to send (-1: throw)"},
     {L"IDLE", 2, 15, 0, L"0", L"1: never read the input"},
     {L"LABEL", 3, 15, 0, L"-", L"A text noted at InitParameters"},
-    {L"STOPSET", 0, 15, 0, L"0", L"> 0: SetStopTime at InitParameters"},
+    {L"STOPSET", 0, 15, 0, L"0",
+     L"> 0: SetStopTime at InitParameters, < 0: -STOPSET at the start"},
     KParamDef::Terminator(),
 };
 template <>

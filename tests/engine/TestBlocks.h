@@ -13,7 +13,8 @@
 //          CODE (or throws for CODE -1); register: row {count, sum}; prints
 //          "<ID> read <n> samples" at Cleanup; IDLE 1 never reads; notes
 //          "<ID>:label <LABEL>" at InitParameters (LABEL: text, default "-");
-//          STOPSET > 0 sets the stop time there (SetStopTime) and says so
+//          STOPSET > 0 sets the stop time there (SetStopTime) and says so,
+//          STOPSET < 0 sets it to -STOPSET when the run starts
 //   TSTOP  FIFO input; answers IKSimControlModel but takes no control;
 //          ends the run (SweepControl 1) after NSMP samples; prints
 //          "<ID> read <n> samples" at Cleanup

@@ -35,9 +35,23 @@ connections:
   - [S, Output, K, Input]
 )";
 
+// The same, but the sink sets 20 ms when the run starts: every worker and
+// shard does so too, and nothing is to run again.
+constexpr const char kAtStart[] = R"(metadata: {format: 1}
+options: {STOP_TIME: 10e-3}
+variables: {s: 0}
+sweeps: [{variable: s, values: [0, 1, 2, 3]}]
+blocks:
+  - {id: S, type: TSRC, params: {VAL: '{1, 2, 3}', BLKSZ: 4, RATE: 1000 + s}}
+  - {id: K, type: TSINK, params: {STOPSET: -20e-3}}
+connections:
+  - [S, Output, K, Input]
+)";
+
 struct Seen {
   RunStatus status = RunStatus::Ok;
   std::string error, text, messages, registers;
+  int progressReports = 0;  // a merge reports progress only if it runs
 };
 
 class StopTimeSet : public ::testing::Test {
@@ -48,16 +62,21 @@ class StopTimeSet : public ::testing::Test {
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(m_dir);
     fs::create_directories(m_dir);
-    std::ofstream(m_dir / "d.yaml") << kDiagram;
   }
   void TearDown() override { fs::remove_all(m_dir); }
+
+  void Write(const char* diagram) {
+    std::ofstream(m_dir / "d.yaml") << diagram;
+  }
 
   Seen Run(zol::parallel::ScaleOutRequest r) {
     r.diagramPath = (m_dir / "d.yaml").string();
     zol::diagram::Diagram d = zol::diagram::LoadDiagram(r.diagramPath);
     zol::engine::RunOptions o;
-    std::string note;
     Seen s;
+    o.progressInterval = 0;
+    o.onProgress = [&](const zol::engine::Progress&) { ++s.progressReports; };
+    std::string note;
     if (auto error = zol::parallel::PlanScaleOut(r, d, o, &note)) {
       s.status = RunStatus::DiagramError;
       s.error = *error;
@@ -86,6 +105,7 @@ class StopTimeSet : public ::testing::Test {
 };
 
 TEST_F(StopTimeSet, WorkersAndShardsGiveWhatOneProcessGives) {
+  Write(kDiagram);
   zol::parallel::ScaleOutRequest one;
   one.jobs = 1;
   const Seen want = Run(one);
@@ -117,6 +137,28 @@ TEST_F(StopTimeSet, WorkersAndShardsGiveWhatOneProcessGives) {
     }
     ExpectSame(want, Run(merge));
   }
+}
+
+TEST_F(StopTimeSet, AtTheStartNothingRunsAgain) {
+  Write(kAtStart);
+  zol::parallel::ScaleOutRequest one;
+  one.jobs = 1;
+  const Seen want = Run(one);
+  ASSERT_EQ(want.status, RunStatus::Ok) << want.error;
+  ASSERT_NE(want.registers.find("\n3,3,24,48\n"), std::string::npos)
+      << want.registers;
+  zol::parallel::ScaleOutRequest merge;
+  for (const char* points : {"0/2", "1/2"}) {
+    zol::parallel::ScaleOutRequest shard;
+    shard.jobs = 2;
+    shard.points = points;
+    shard.out = (m_dir / ("shard" + std::string(1, points[0]))).string();
+    ASSERT_EQ(Run(shard).status, RunStatus::Ok);
+    merge.mergeShards.push_back(shard.out);
+  }
+  const Seen merged = Run(merge);
+  ExpectSame(want, merged);
+  EXPECT_EQ(merged.progressReports, 0) << "the merge ran points again";
 }
 
 }  // namespace
