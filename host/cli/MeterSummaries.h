@@ -17,10 +17,9 @@
 
 namespace zol::cli {
 
-/// The stop reason of a point an interrupt ended.
-inline constexpr const char kInterruptedReason[] = "interrupted";
-/// The stop reason of a point that --max-passes ended.
-inline constexpr const char kPassLimitReason[] = "pass limit";
+/// The stop reasons of a point an interrupt ended, or --max-passes.
+using report::kInterruptedReason;
+using report::kPassLimitReason;
 
 /// The property lists each sweep point's propagation left, by point (the
 /// lists as a run ended may come last under a key past its points).

@@ -168,9 +168,14 @@ int RunDiagram(const RunArgs& a) {
   // Files the blocks write under relative names go with the results.
   common::SetOutputFolder(a.out);
   o.maxPassesPerPoint = a.maxPasses;
+  // A run refused before it starts leaves no folder it made.
+  auto refuse = [&](int rc) {
+    if (out) out->RemoveIfUnused();
+    return rc;
+  };
   if (int rc =
           ApplyScaleOut(a.scaleOut, a.diagram, a.sets, a.out, *l.diagram, o))
-    return rc;
+    return refuse(rc);
   // RF budget mode: the analysis runs after each propagation and answers
   // the blocks' signal power questions; it lives in this process.
   rf::RfBudget budget;
@@ -180,7 +185,7 @@ int RunDiagram(const RunArgs& a) {
       std::fprintf(stderr,
                    "zolsim: --rf-mode runs in one process; it cannot be "
                    "combined with --jobs, --points or merged shards\n");
-      return kExitUsage;
+      return refuse(kExitUsage);
     }
     o.distribute = nullptr;
     o.rfMode = a.rfMode;
