@@ -150,6 +150,18 @@ HRESULT HostPipe::SetValue(int32_t index, double value) {
   return S_OK;
 }
 
+HRESULT HostPipe::SetValues(int32_t index, const double* values,
+                            int32_t count) {
+  if (m_role != Role::Register) return E_NOTIMPL;
+  if (index < 0 || count < 0) return E_FAIL;
+  if (count > 0 && !values) return E_POINTER;
+  auto& row = Set().row;
+  const size_t end = static_cast<size_t>(index) + static_cast<size_t>(count);
+  if (end > row.size()) row.resize(end, DBL_MAX);
+  std::copy(values, values + count, row.begin() + index);
+  return S_OK;
+}
+
 HRESULT HostPipe::SelectDataSet(const int32_t* position) {
   if (!position) return E_POINTER;
   if (m_role != Role::Register) return E_NOTIMPL;

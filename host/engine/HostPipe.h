@@ -85,7 +85,8 @@ class HostPipe final : public IKSysDataPipe, RunOwned {
   HRESULT Reserved12() override { return E_NOTIMPL; }
   HRESULT Reserved13() override { return E_NOTIMPL; }
   HRESULT SetValue(int32_t index, double value) override;
-  HRESULT Reserved15() override { return E_NOTIMPL; }
+  HRESULT SetValues(int32_t index, const double* values,
+                    int32_t count) override;
   HRESULT Reserved16() override { return E_NOTIMPL; }
   HRESULT Reserved17() override { return E_NOTIMPL; }
   HRESULT SelectDataSet(const int32_t* position) override;

@@ -49,7 +49,7 @@ void RunState::Call(HostBlock& b, HRESULT hr, const char* what) {
 }
 
 RunResult RunState::Execute(bool passes) {
-  m_start = m_lastProgress = std::chrono::steady_clock::now();
+  m_start = m_lastProgress = m_lastClock = std::chrono::steady_clock::now();
   common::TakeWrittenFiles();  // those of an earlier run
   try {
     CheckInputs();

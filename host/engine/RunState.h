@@ -181,6 +181,9 @@ class RunState final : public IKSysSimulator, RunOwned {
   void ResetPoint(int point);
   /// The stop time of this point; fails when nothing would end it.
   void SetPointStopTime();
+  /// The blocks in pass order and the nodes the idle check sums, looked
+  /// up once per point instead of once per pass.
+  void CollectPassLists();
   /// The passes of this point; false when the run ends with it.
   bool RunPasses();
   double SimulatedTime() const;
@@ -265,7 +268,12 @@ class RunState final : public IKSysSimulator, RunOwned {
   std::set<HostBlock*> m_doneControllers;
   std::optional<double> m_stopTimeOverride;
   double m_stopTime = 0.0;
-  std::chrono::steady_clock::time_point m_start, m_lastProgress;
+  std::chrono::steady_clock::time_point m_start, m_lastProgress, m_lastClock;
+  static constexpr uint64_t kMaxClockStride = 1024;
+  uint64_t m_clockStride = 1;            // passes between clock reads
+  uint64_t m_passesToClock = 1;          // passes until the next clock read
+  std::vector<HostBlock*> m_passBlocks;  // blocks in pass order
+  std::vector<const HostNode*> m_inputNodes, m_outputNodes;
 };
 
 }  // namespace zol::engine

@@ -124,17 +124,29 @@ void RunState::SetPointStopTime() {
          "so the simulated time cannot be measured");
 }
 
+void RunState::CollectPassLists() {
+  m_passBlocks.clear();
+  for (size_t i : m_order) m_passBlocks.push_back(m_blocks[i].get());
+  m_outputNodes.clear();
+  m_inputNodes.clear();
+  for (const auto& b : m_blocks)
+    for (const auto& n : b->nodes)
+      (n->IsInput() ? m_inputNodes : m_outputNodes).push_back(n.get());
+  // The pass length may differ from the last point's.
+  m_clockStride = m_passesToClock = 1;
+}
+
 bool RunState::RunPasses() {
   m_inPasses = true;
+  CollectPassLists();
   bool endRun = false;
   Activity last = CurrentActivity();
   uint64_t idlePasses = 0;
   for (;;) {
-    for (size_t i : m_order) {
-      HostBlock& b = *m_blocks[i];
-      HRESULT hr = b.simModel->SimulationPass();
-      Call(b, hr, "SimulationPass");
+    for (HostBlock* b : m_passBlocks) {
+      HRESULT hr = b->simModel->SimulationPass();
       if (hr == S_FALSE) endRun = true;
+      if (hr != S_OK) Call(*b, hr, "SimulationPass");
     }
     ++m_passes;
     ++m_pointPasses;
@@ -176,9 +188,23 @@ bool RunState::RunPasses() {
 
 void RunState::ReportProgress(bool force) {
   if (!m_options.onProgress) return;
+  // Between reports the clock is read every m_clockStride passes: the
+  // stride doubles while passes are short against the interval and halves
+  // when they grow, so a report comes at most a sixteenth of the interval
+  // late (an interval of 0 reads it, and reports, after every pass).
+  if (!force && --m_passesToClock > 0) return;
   auto now = std::chrono::steady_clock::now();
-  if (!force && std::chrono::duration<double>(now - m_lastProgress).count() <
-                    m_options.progressInterval)
+  const double interval = m_options.progressInterval;
+  const double sinceRead =
+      std::chrono::duration<double>(now - m_lastClock).count();
+  m_lastClock = now;
+  if (sinceRead < interval / 64 && m_clockStride < kMaxClockStride)
+    m_clockStride *= 2;
+  else if (sinceRead > interval / 16 && m_clockStride > 1)
+    m_clockStride /= 2;
+  m_passesToClock = m_clockStride;
+  if (!force &&
+      std::chrono::duration<double>(now - m_lastProgress).count() < interval)
     return;
   m_lastProgress = now;
   Progress p;
@@ -202,13 +228,8 @@ uint64_t RunState::PointSamples() const {
 
 RunState::Activity RunState::CurrentActivity() const {
   Activity a;
-  for (const auto& b : m_blocks)
-    for (const auto& n : b->nodes) {
-      if (n->IsInput())
-        a.waiting += n->fifo.Waiting();
-      else
-        a.delivered += n->delivered;
-    }
+  for (const HostNode* n : m_inputNodes) a.waiting += n->fifo.Waiting();
+  for (const HostNode* n : m_outputNodes) a.delivered += n->delivered;
   for (const auto& q : m_queues) a.queued += q.traffic;
   return a;
 }

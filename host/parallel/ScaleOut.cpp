@@ -59,11 +59,13 @@ SweepRecords ShardKeeps(const SweepRecords& records) {
 /// Records the shard's finished points so far (`ended` once the run is
 /// over) in its folder.
 void KeepShard(const PoolPlan& plan, const SweepRecords& records,
-               const std::vector<int>& interrupted, bool ended) {
+               const std::vector<int>& interrupted,
+               const std::vector<int>& notRun, bool ended) {
   ShardManifest m = plan.manifest;
   m.points = records.points;
   for (const auto& [k, p] : records.done) m.finished.push_back(k);
   m.interrupted = interrupted;
+  m.notRun = notRun;
   m.ended = ended;
   WriteShard(plan.out, m, ShardKeeps(records));
 }
@@ -101,7 +103,7 @@ DistributedRun RunPool(const PoolPlan& plan, const diagram::Diagram& d,
         if (!plan.shard) return;
         if (!diagramKept) WriteShardDiagram(plan.out, plan.diagramText);
         diagramKept = true;
-        KeepShard(plan, sofar, {}, false);
+        KeepShard(plan, sofar, {}, {}, false);
       });
   if (!po.selectionError.empty())
     return Refused(RunStatus::DiagramError, po.selectionError);
@@ -143,7 +145,7 @@ DistributedRun RunPool(const PoolPlan& plan, const diagram::Diagram& d,
   }
   if (plan.shard && out.result.status != RunStatus::DiagramError) {
     if (!diagramKept) WriteShardDiagram(plan.out, plan.diagramText);
-    KeepShard(plan, po.records, a.interrupted, true);
+    KeepShard(plan, po.records, a.interrupted, a.missing, true);
   }
   return out;
 }

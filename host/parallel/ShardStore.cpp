@@ -67,6 +67,7 @@ void WriteShard(const std::string& folder, const ShardManifest& m,
   j["selection"] = m.selection;
   j["finished"] = m.finished;
   j["interrupted"] = m.interrupted;
+  j["not_run"] = m.notRun;
   j["ended"] = m.ended;
   ByteWriter w;
   Encode(w, records);
@@ -93,6 +94,7 @@ ShardManifest ReadShardManifest(const std::string& folder) {
     m.selection = j.at("selection").get<std::string>();
     m.finished = j.at("finished").get<std::vector<int>>();
     m.interrupted = j.at("interrupted").get<std::vector<int>>();
+    m.notRun = j.at("not_run").get<std::vector<int>>();
     m.ended = j.at("ended").get<bool>();
   } catch (const std::exception& e) {
     throw std::runtime_error(folder + "/" + kShardManifest +

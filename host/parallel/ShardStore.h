@@ -30,6 +30,7 @@ struct ShardManifest {
   std::string selection;          // the --points text
   std::vector<int> finished;      // points whose records it holds
   std::vector<int> interrupted;   // points an interrupt ended (not held)
+  std::vector<int> notRun;        // selected, neither finished nor cut
   /// The run ended and wrote its last records; false while it runs, and
   /// so for a shard killed while running.
   bool ended = false;

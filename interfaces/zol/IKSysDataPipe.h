@@ -59,7 +59,12 @@ struct IKSysDataPipe : IUnknown {
   /// value row to `value`; the row grows as needed, new positions holding
   /// DBL_MAX. A negative index gives E_FAIL.
   virtual HRESULT SetValue(int32_t index, double value) = 0;
-  virtual HRESULT Reserved15() = 0;
+  /// 15: register: as SetValue for values[0 .. count-1] at index ..
+  /// index + count - 1, in one call. E_FAIL for a negative index or
+  /// count, E_POINTER for null values with count > 0. Queues answer
+  /// E_NOTIMPL, as does a host without it.
+  virtual HRESULT SetValues(int32_t index, const double* values,
+                            int32_t count) = 0;
   virtual HRESULT Reserved16() = 0;
   virtual HRESULT Reserved17() = 0;
   /// 18: register: selects data set position[1] (position[0] is 0) for the

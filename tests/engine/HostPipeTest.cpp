@@ -106,5 +106,34 @@ TEST_F(HostPipes, RegisterKeepsOneDataSetPerSweepPoint) {
   reg->Release();
 }
 
+TEST_F(HostPipes, RegisterSetsSeveralValuesInOneCall) {
+  IKSysDataPipe* reg = nullptr;
+  ASSERT_EQ(m_run.OpenDataRegister("BER1", 1, &reg), S_OK);
+  const double triple[] = {4.5, 10, 1000};
+  EXPECT_EQ(reg->SetValues(3, triple, 3), S_OK);      // grows the row
+  EXPECT_EQ(reg->SetValues(2, triple + 1, 2), S_OK);  // overwrites
+  EXPECT_EQ(reg->SetValues(0, nullptr, 0), S_OK);
+  EXPECT_EQ(m_run.Registers()[0].sets[0].row,
+            (std::vector<double>{DBL_MAX, DBL_MAX, 10, 1000, 10, 1000}));
+  struct Case {
+    int32_t index, count;
+    const double* values;
+    HRESULT hr;
+  } cases[] = {
+      {-1, 1, triple, E_FAIL},
+      {0, -1, triple, E_FAIL},
+      {0, 2, nullptr, E_POINTER},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(reg->SetValues(c.index, c.values, c.count), c.hr)
+        << c.index << " " << c.count;
+  EXPECT_EQ(m_run.Registers()[0].sets[0].row.size(), 6u);
+  reg->Release();
+  IKSysDataPipe* queue = nullptr;
+  ASSERT_EQ(m_run.CreateDataQueue("Q", &queue), S_OK);
+  EXPECT_EQ(queue->SetValues(0, triple, 3), E_NOTIMPL);
+  queue->Release();
+}
+
 }  // namespace
 }  // namespace zol::engine

@@ -354,6 +354,7 @@ void ErrorCounterBase::OnStartSimulation() {
   m_started = true;
   m_sweepCount = 0;
   m_register.OpenRegister(*this, 1);
+  m_setValuesSlot = true;
   m_registerIndex = -3;
   m_fileOpen = false;
   m_perTrialRows = m_rateRows = false;
@@ -502,9 +503,13 @@ void ErrorCounterBase::WriteTriple(int64_t errors, int64_t samples) {
   if (!pipe || m_registerIndex < 0 || m_registerIndex > INT32_MAX - 2) return;
   const auto index = static_cast<int32_t>(m_registerIndex);
   // Counts below 2^53 are exact in a double.
-  pipe->SetValue(index, m_sweepValue);
-  pipe->SetValue(index + 1, static_cast<double>(errors));
-  pipe->SetValue(index + 2, static_cast<double>(samples));
+  const double triple[3] = {m_sweepValue, static_cast<double>(errors),
+                            static_cast<double>(samples)};
+  // One call per publication (once per pass while counting); a host
+  // without SetValues gets the values one by one.
+  if (m_setValuesSlot && pipe->SetValues(index, triple, 3) != E_NOTIMPL) return;
+  m_setValuesSlot = false;
+  for (int32_t k = 0; k < 3; ++k) pipe->SetValue(index + k, triple[k]);
 }
 
 void ErrorCounterBase::PublishPoint() {

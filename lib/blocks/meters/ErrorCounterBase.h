@@ -255,6 +255,8 @@ class ErrorCounterBase : public KSystemModelBasic, public IKSimControlModel {
   /// Grows by 3 per completed block: 64-bit, and writes past the host
   /// pipe's 32-bit index range are dropped (WriteTriple).
   int64_t m_registerIndex = -3;
+  /// The register's pipe takes a triple in one SetValues call.
+  bool m_setValuesSlot = true;
   bool m_blockEnded = false;
   double m_errFlr = 0.0;
   int32_t m_sweepCount = 0;
