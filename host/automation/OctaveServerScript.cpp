@@ -12,6 +12,11 @@ const char* const kServerScript =
   fin = fopen (requestPath, 'r');
   fout = fopen (replyPath, 'w');
   more off;
+  % A batch system's SIGTERM reaches Octave too: it must not leave a
+  % workspace dump in the folder the run was started from.
+  crash_dumps_octave_core (false);
+  sighup_dumps_octave_core (false);
+  sigterm_dumps_octave_core (false);
   % This file and its folder go at once (the host removes them too, once
   % the loop is ready).
   self = mfilename ('fullpath');

@@ -131,6 +131,12 @@ std::vector<report::ErrorRateSummary> MeterSummaries(
       for (size_t i = triples.size() / 3; i-- > 0;) {
         double v = triples[3 * i], e = triples[3 * i + 1],
                n = triples[3 * i + 2];
+        // A stored curve of two columns holds rates: (value, rate, DBL_MAX).
+        if (storedCurve && v != DBL_MAX && e != DBL_MAX && n == DBL_MAX &&
+            e >= 0) {
+          s.AddRatePoint(v, e, reason, std::move(outer));
+          break;
+        }
         if (v == DBL_MAX || e == DBL_MAX || n == DBL_MAX || e < 0 || n < 0)
           continue;
         s.AddPoint(v, static_cast<uint64_t>(e), static_cast<uint64_t>(n),

@@ -1,7 +1,6 @@
 //===- RunCommand.cpp - zolsim run: one simulation ------------------------===//
 #include <unistd.h>
 
-#include <algorithm>
 #include <cfloat>
 #include <cstdio>
 #include <fstream>
@@ -241,15 +240,6 @@ int RunDiagram(const RunArgs& a) {
       summaries(sim.Registers(), lists, r.interruptedPoint);
   for (const auto& s : meters)
     std::printf("\n%s", report::FormatTextTable(s).c_str());
-  for (const auto& b : diagram->blocks)
-    if (b.type == "BER_FL" &&
-        std::none_of(meters.begin(), meters.end(),
-                     [&](const auto& s) { return s.meterId == b.id; }))
-      std::fprintf(stderr,
-                   "zolsim: note: %s's stored curve has no error and sample "
-                   "counts (a file of two columns), so it has no summary; its "
-                   "register holds the rates\n",
-                   b.id.c_str());
   if (a.rfMode != 0)
     std::printf("\nRF budget\n%s", rf::BudgetTable(budget.Rows()).c_str());
   std::fflush(stdout);

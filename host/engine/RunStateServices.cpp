@@ -187,6 +187,10 @@ HRESULT RunState::GetAnalysisFrequency(void* handle, double* f) {
 
 void RunState::AddMessage(const std::string& block, bool warning,
                           const std::string& text) {
+  // A block that fails once the run is interrupted (a batch system's
+  // SIGTERM reached its Octave too) ends an interrupted point: a warning.
+  if (!warning && !block.empty() && m_inPasses && InterruptRequested())
+    warning = true;
   Message m{block, warning, text};
   m_result.messages.push_back(m);
   if (m_options.onMessage) m_options.onMessage(m);

@@ -135,6 +135,18 @@ void ErrorRateSummary::AddPoint(double sweptValue, uint64_t errors,
   points.back().outer = std::move(outer);
 }
 
+void ErrorRateSummary::AddRatePoint(double sweptValue, double rate,
+                                    std::string stopReason, OuterValues outer) {
+  ErrorRatePoint point;
+  point.sweptValue = sweptValue;
+  point.rate = rate;
+  point.ciLow = point.ciHigh = rate;
+  point.counted = false;
+  point.stopReason = std::move(stopReason);
+  point.outer = std::move(outer);
+  points.push_back(std::move(point));
+}
+
 std::vector<std::string> OuterVariables(const ErrorRateSummary& summary) {
   std::vector<std::string> names;
   for (const ErrorRatePoint& point : summary.points)
@@ -164,10 +176,15 @@ std::string FormatCsv(const ErrorRateSummary& summary) {
       const std::optional<double> value = OuterValue(point, name);
       out += (value ? ShortestNumber(*value) : std::string()) + ',';
     }
-    out += ShortestNumber(point.sweptValue) + ',' +
-           std::to_string(point.errors) + ',' + std::to_string(point.samples) +
-           ',';
-    if (!point.HasSamples())
+    out += ShortestNumber(point.sweptValue) + ',';
+    if (point.counted)
+      out += std::to_string(point.errors) + ',' +
+             std::to_string(point.samples) + ',';
+    else
+      out += ",,";
+    if (!point.counted)
+      out += ShortestNumber(point.rate) + ",,,";
+    else if (!point.HasSamples())
       out += ",,,";
     else if (point.upperBound)
       out += ',' + ShortestNumber(point.ciHigh) + ",0," +
@@ -197,15 +214,15 @@ std::string FormatJson(const ErrorRateSummary& summary) {
       entry["outer"] = std::move(values);
     }
     entry["swept_value"] = point.sweptValue;
-    entry["errors"] = point.errors;
-    entry["samples"] = point.samples;
-    const bool estimate = point.HasSamples() && !point.upperBound;
+    entry["errors"] = point.counted ? json(point.errors) : json(nullptr);
+    entry["samples"] = point.counted ? json(point.samples) : json(nullptr);
+    const bool estimate = point.HasRate() && !point.upperBound;
+    const bool interval = point.counted && point.HasSamples();
     entry["rate"] = estimate ? json(point.rate) : json(nullptr);
-    entry["upper_bound"] = point.HasSamples() && point.upperBound
-                               ? json(point.ciHigh)
-                               : json(nullptr);
-    entry["ci_low"] = point.HasSamples() ? json(point.ciLow) : json(nullptr);
-    entry["ci_high"] = point.HasSamples() ? json(point.ciHigh) : json(nullptr);
+    entry["upper_bound"] =
+        interval && point.upperBound ? json(point.ciHigh) : json(nullptr);
+    entry["ci_low"] = interval ? json(point.ciLow) : json(nullptr);
+    entry["ci_high"] = interval ? json(point.ciHigh) : json(nullptr);
     entry["stop_reason"] = point.stopReason;
     if (summary.reference)
       entry["theory"] = summary.reference->rate(point.sweptValue);
@@ -265,10 +282,15 @@ std::string FormatTextTable(const ErrorRateSummary& summary) {
       const std::optional<double> value = OuterValue(point, outer[i]);
       row.push_back(value ? Digits(*value, outerDigits[i]) : "-");
     }
-    row.insert(row.end(),
-               {Digits(point.sweptValue, sweptDigits),
-                std::to_string(point.errors), std::to_string(point.samples)});
-    if (!point.HasSamples())
+    row.push_back(Digits(point.sweptValue, sweptDigits));
+    if (point.counted)
+      row.insert(row.end(),
+                 {std::to_string(point.errors), std::to_string(point.samples)});
+    else
+      row.insert(row.end(), {"-", "-"});
+    if (!point.counted)
+      row.insert(row.end(), {Printf("%.3e", point.rate), "-", "-"});
+    else if (!point.HasSamples())
       row.insert(row.end(), {"-", "-", "-"});
     else if (point.upperBound)
       row.insert(row.end(), {"<" + Printf("%.3e", point.ciHigh), "0",
@@ -294,8 +316,13 @@ std::string FormatTextTable(const ErrorRateSummary& summary) {
   if (!summary.sweptVariable.empty()) out += " against " + swept;
   for (size_t i = 0; i < outer.size(); ++i)
     out += (i ? ", " : " for each ") + PrintableText(outer[i]);
-  out += ", " + LevelPercent(summary.confidenceLevel) +
-         "% Clopper-Pearson intervals\n";
+  // A stored curve of rates alone has no intervals.
+  const bool counted =
+      std::any_of(summary.points.begin(), summary.points.end(),
+                  [](const ErrorRatePoint& p) { return p.counted; });
+  out += counted ? ", " + LevelPercent(summary.confidenceLevel) +
+                       "% Clopper-Pearson intervals\n"
+                 : ", stored rates\n";
   for (const auto& row : rows) {
     std::string line;
     for (size_t c = 0; c < aligned; ++c) {

@@ -25,7 +25,9 @@
 // form. A point without errors has no rate estimate: its rate is empty and
 // upper_bound holds the upper bound of the rate (the same number as
 // ci_high), ci_low is 0; a point with errors has an empty upper_bound. A
-// point without samples has empty rate, upper_bound, ci_low and ci_high.
+// point without samples has empty rate, upper_bound, ci_low and ci_high. A
+// stored rate without counts has empty errors, samples, upper_bound, ci_low
+// and ci_high.
 // stop_reason is quoted when it holds a comma, a quote or a line break
 // (RFC 4180).
 //
@@ -43,7 +45,8 @@
 // "upper_bound", "ci_low", "ci_high", "stop_reason"}]}. As in the CSV, a
 // point without errors has "rate": null and its upper bound in
 // "upper_bound" (the same number as "ci_high"); a point with errors has
-// "upper_bound": null; one without samples has null rate and bounds.
+// "upper_bound": null; one without samples has null rate and bounds; a
+// stored rate without counts has null errors, samples and bounds.
 // With outer variables the document also holds "outer_variables" (their
 // names, in order) after "swept_variable", and every point an "outer"
 // object {name: value} first, holding the values the point has.
@@ -103,8 +106,13 @@ struct ErrorRatePoint {
   /// Why counting ended at this point, as a short phrase ("enough errors",
   /// "trial limit", "stop time"); may be empty.
   std::string stopReason;
+  /// False for a stored rate without its counts (a BER_FL curve of two
+  /// columns): errors and samples are unknown, the rate has no interval.
+  bool counted = true;
 
   bool HasSamples() const { return samples > 0; }
+  /// A rate to show: counted samples, or a stored rate.
+  bool HasRate() const { return counted ? samples > 0 : true; }
 };
 
 /// Builds a point with its rate and Clopper-Pearson interval at `level`.
@@ -135,6 +143,9 @@ struct ErrorRateSummary {
   /// point's outer swept values.
   void AddPoint(double sweptValue, uint64_t errors, uint64_t samples,
                 std::string stopReason = {}, OuterValues outer = {});
+  /// Appends a stored `rate` without counts (`counted` false).
+  void AddRatePoint(double sweptValue, double rate, std::string stopReason = {},
+                    OuterValues outer = {});
 };
 
 /// The names of the outer swept variables of all points, each once, in the

@@ -350,7 +350,9 @@ std::string RenderErrorRateSvg(const ErrorRateSummary& summary) {
   const std::vector<std::string> outerNames = OuterVariables(summary);
   const bool withSeries = !outerNames.empty();
   auto plottable = [](const ErrorRatePoint& point) {
-    return point.HasSamples() && std::fabs(point.sweptValue) < kLargestSwept;
+    // A stored rate of 0 has no place on the log axis.
+    return (point.counted ? point.HasSamples() : point.rate > 0) &&
+           std::fabs(point.sweptValue) < kLargestSwept;
   };
   std::vector<PlotPoint> points;
   for (const ErrorRatePoint& point : summary.points)
@@ -495,8 +497,9 @@ std::string RenderErrorRateSvg(const ErrorRateSummary& summary) {
         DrawUpperBound(svg, x, yAxis.Pixel(p.point->ciHigh), colour);
         continue;
       }
-      DrawErrorBar(svg, x, yAxis.Pixel(p.point->ciLow),
-                   yAxis.Pixel(p.point->ciHigh), colour);
+      if (p.point->counted)
+        DrawErrorBar(svg, x, yAxis.Pixel(p.point->ciLow),
+                     yAxis.Pixel(p.point->ciHigh), colour);
       DrawMarker(svg, x, yAxis.Pixel(p.point->rate), colour, marker);
     }
     svg.Raw("</g>\n");
@@ -564,11 +567,16 @@ std::string RenderErrorRateSvg(const ErrorRateSummary& summary) {
   // Key below the plot: one line per symbol.
   const char* keyColour = withSeries ? kKeyColour : kDataColour;
   double legendY = kBottom + 82;
-  DrawErrorBar(svg, kLeft + 10, legendY + 7, legendY - 11, keyColour);
+  const bool counted =
+      std::any_of(summary.points.begin(), summary.points.end(),
+                  [](const ErrorRatePoint& p) { return p.counted; });
+  if (counted)
+    DrawErrorBar(svg, kLeft + 10, legendY + 7, legendY - 11, keyColour);
   DrawMarker(svg, kLeft + 10, legendY - 2, keyColour);
   svg.Text(kLeft + 26, legendY + 3, "start",
-           "measured rate with its exact " + level +
-               " % interval (Clopper\xE2\x80\x93Pearson)");
+           counted ? "measured rate with its exact " + level +
+                         " % interval (Clopper\xE2\x80\x93Pearson)"
+                   : std::string("stored rate"));
   if (anyUpperBound) {
     legendY += 24;
     DrawUpperBound(svg, kLeft + 10, legendY - 14, keyColour);

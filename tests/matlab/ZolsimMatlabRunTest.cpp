@@ -41,17 +41,26 @@ std::string ReadAll(const fs::path& file) {
                      std::istreambuf_iterator<char>());
 }
 
-/// Ctrl-C while Octave runs a pass's command (from the third pass on): the
-/// pass may finish within a
-/// short grace; a command that goes on beyond it is stopped. Either way the
-/// run ends as interrupted (130), Octave does not outlive it, and the
-/// meter's point is kept marked "interrupted".
-TEST(ZolsimInterrupt, CtrlCDuringACommandEndsThePointAsInterrupted) {
+/// An interrupt while Octave runs a pass's command (from the third pass
+/// on): the pass may finish within a short grace; a command that goes on
+/// beyond it is stopped, and so is one whose Octave a batch system's
+/// SIGTERM reached too. Either way the run ends as interrupted, Octave does
+/// not outlive it nor leave a workspace dump behind, the block's words are a
+/// warning, and the meter's point is kept marked "interrupted".
+TEST(ZolsimInterrupt, InterruptDuringACommandEndsThePointAsInterrupted) {
   struct Case {
     const char* name;
-    double pauseSeconds;  // of every pass's command
-    bool stopped;         // the grace runs out: Octave is stopped
-  } cases[] = {{"short", 0.2, false}, {"runaway", 60.0, true}};
+    const char* wait;  // the command's work from the third pass on
+    int signal;
+    bool octaveToo;    // the signal reaches Octave as well
+    const char* said;  // what the block says, or "" for nothing
+  } cases[] = {
+      {"short", "pause(0.2);", SIGINT, false, ""},
+      {"runaway", "pause(60);", SIGINT, false,
+       "M: Executing RUNCMD: ??? Octave was interrupted"},
+      {"batch", "for k = 1:1e9, end;", SIGTERM, true,
+       "M: Executing RUNCMD: ??? Octave stopped"},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path dir =
@@ -74,10 +83,8 @@ TEST(ZolsimInterrupt, CtrlCDuringACommandEndsThePointAsInterrupted) {
            "      LOADCMD: '\"n = 0;\"'\n"
            "      RUNCMD: '\"n = n + 1; if n > 2, fid = fopen(''"
         << pidFile.string()
-        << "'', ''w''); fprintf(fid, ''%d'', getpid()); fclose(fid); "
-           "pause("
-        << c.pauseSeconds
-        << "); end; out = in;\"'\n"
+        << "'', ''w''); fprintf(fid, ''%d'', getpid()); fclose(fid); " << c.wait
+        << " end; out = in;\"'\n"
            "  - id: BER1\n"
            "    type: BER\n"
            "    params: {VARNAME: '\"v\"', VALUES: [0], TBLKSZ: 10, MNERR: 1,\n"
@@ -93,6 +100,7 @@ TEST(ZolsimInterrupt, CtrlCDuringACommandEndsThePointAsInterrupted) {
     if (child == 0) {
       freopen("/dev/null", "w", stdout);
       freopen(err.c_str(), "w", stderr);
+      if (chdir(dir.c_str()) != 0) _exit(126);
       execl(zolsim.c_str(), zolsim.c_str(), "run", diagram.c_str(), "--jobs",
             "1", "--out", out.c_str(), static_cast<char*>(nullptr));
       _exit(127);
@@ -111,20 +119,24 @@ TEST(ZolsimInterrupt, CtrlCDuringACommandEndsThePointAsInterrupted) {
     }
     ASSERT_GT(octave, 0) << "the command never ran: " << ReadAll(err);
     const auto interruptedAt = Clock::now();
-    kill(child, SIGINT);
+    kill(child, c.signal);
+    if (c.octaveToo) kill(octave, c.signal);
     ASSERT_EQ(waitpid(child, &status, 0), child);
     // The grace (1 s), then Octave's own interrupt (at most 0.5 s).
     EXPECT_LT(
         std::chrono::duration<double>(Clock::now() - interruptedAt).count(),
         4.0);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal);
     EXPECT_TRUE(EndsSoon(octave)) << "Octave " << octave << " outlived the run";
     const std::string said = ReadAll(err);
     EXPECT_NE(said.find("marked \"interrupted\""), std::string::npos) << said;
-    EXPECT_EQ(said.find("Octave was interrupted") != std::string::npos,
-              c.stopped)
-        << said;
+    if (*c.said)
+      EXPECT_NE(said.find(std::string("\n") + c.said), std::string::npos)
+          << said;
+    else
+      EXPECT_EQ(said.find("Executing RUNCMD"), std::string::npos) << said;
+    EXPECT_FALSE(fs::exists(dir / "octave-workspace"));
     EXPECT_EQ(said.find("the simulation failed"), std::string::npos) << said;
     const std::string summary = ReadAll(fs::path(out) / "BER1.csv");
     EXPECT_NE(summary.find(",interrupted"), std::string::npos) << summary;

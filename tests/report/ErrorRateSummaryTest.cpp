@@ -182,6 +182,31 @@ TEST(ErrorRateJson, HoldsPointsSeedsAndLevel) {
   EXPECT_TRUE(points[2]["ci_high"].is_null());
 }
 
+// A stored curve of rates alone (BER_FL from a file of two columns): the
+// rate, with no counts and no interval in any of the three forms.
+TEST(ErrorRateSummary, StoredRatesHaveNoCountsOrIntervals) {
+  ErrorRateSummary summary;
+  summary.meterId = "C";
+  summary.sweptVariable = "SNR";
+  summary.AddRatePoint(0, 0.09);
+  summary.AddRatePoint(2, 0.01);
+  EXPECT_EQ(FormatCsv(summary),
+            "SNR,errors,samples,rate,upper_bound,ci_low,ci_high,stop_reason\n"
+            "0,,,0.09,,,,\n2,,,0.01,,,,\n");
+  const auto point = nlohmann::json::parse(FormatJson(summary))["points"][1];
+  EXPECT_EQ(point["rate"], 0.01);
+  for (const char* field :
+       {"errors", "samples", "upper_bound", "ci_low", "ci_high"})
+    EXPECT_TRUE(point[field].is_null()) << field;
+  const std::string table = FormatTextTable(summary);
+  EXPECT_NE(table.find("C: bit error rate against SNR, stored rates\n"),
+            std::string::npos)
+      << table;
+  EXPECT_NE(table.find("-        -  1.000e-02       -        -"),
+            std::string::npos)
+      << table;
+}
+
 TEST(ErrorRateJson, NamesTheDiagramWhenKnown) {
   ErrorRateSummary summary = SmallSummary();
   EXPECT_FALSE(nlohmann::json::parse(FormatJson(summary)).contains("diagram"));
