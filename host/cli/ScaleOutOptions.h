@@ -26,7 +26,4 @@ int ApplyScaleOut(parallel::ScaleOutRequest request, const std::string& diagram,
 int ShardPointCount(const parallel::ScaleOutRequest& request,
                     const engine::RunResult& r);
 
-/// The progress line of a run in worker processes.
-void PrintPoolProgress(const engine::Progress& p);
-
 }  // namespace zol::cli

@@ -78,6 +78,7 @@ void HandOver(const std::vector<const PointRecord*>& batch,
     engine::PointRecord one;
     one.registers = p->registers;
     engine::MergePointRecord(r.registers, one);
+    r.pointConnections[p->point] = p->connections;
     if (p->point > r.point) {
       r.point = p->point;
       r.connections = p->connections;
