@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -19,6 +20,7 @@
 #include "parallel/ShardStore.h"
 #include "report/ErrorRateReport.h"
 #include "report/ResultsFolder.h"
+#include "report/ResultsFolderPacer.h"
 #include "rf/RfBudget.h"
 #include "rf/RfBudgetTable.h"
 
@@ -152,6 +154,10 @@ int RunDiagram(const RunArgs& a) {
       budget.Analyse(blocks);
     };
   }
+  // The folder is rewritten as points finish, paced; what the run shows
+  // waits until the points it speaks of are written.
+  std::function<void()> writeSoFar;
+  report::ResultsFolderPacer pacer([&] { writeSoFar(); });
   bool progress = isatty(STDERR_FILENO);
   bool progressShown = false;
   auto clearProgress = [&] {
@@ -162,25 +168,28 @@ int RunDiagram(const RunArgs& a) {
   // prints, and waits while the text window is in the middle of a line.
   bool textAtLineStart = true;
   o.onText = [&](const std::string& t) {
-    clearProgress();
-    std::fflush(stderr);
-    std::fputs(t.c_str(), stdout);
-    std::fflush(stdout);
-    if (!t.empty()) textAtLineStart = t.back() == '\n';
+    pacer.Show([&, t] {
+      clearProgress();
+      std::fflush(stderr);
+      std::fputs(t.c_str(), stdout);
+      std::fflush(stdout);
+      if (!t.empty()) textAtLineStart = t.back() == '\n';
+    });
   };
   RunMessages messages;
   o.onMessage = [&](const engine::Message& m) {
-    clearProgress();
-    messages.Print(m);
+    pacer.Show([&, m] {
+      clearProgress();
+      messages.Print(m);
+    });
   };
-  if (progress)
+  if (progress || out)
     o.onProgress = [&](const engine::Progress& p) {
-      if (!textAtLineStart) return;
+      pacer.Tick();
+      if (!progress || !textAtLineStart || pacer.Behind()) return;
       PrintProgress(p);
       progressShown = true;
     };
-  // After every sweep point the folder holds the points so far: a kill
-  // loses at most the point in progress.
   const diagram::Diagram* diagram = nullptr;
   // A merge runs the shards' copy of the diagram: the summaries name the
   // file the shards were run from (the copy has the same bytes).
@@ -208,6 +217,10 @@ int RunDiagram(const RunArgs& a) {
   std::vector<engine::RegisterData> soFar;
   std::vector<engine::ConnectionProperties> lastLists;
   int lastListsPoint = -1;
+  int interruptedSoFar = -1;
+  writeSoFar = [&] {
+    out->Write(soFar, summaries(soFar, lastLists, interruptedSoFar), false);
+  };
   o.onPointDone = [&](const engine::PointRecord& record) {
     // Workers hand points back in any order: keep the last point's lists.
     if (!record.connections.empty() && record.point >= lastListsPoint) {
@@ -216,10 +229,8 @@ int RunDiagram(const RunArgs& a) {
     }
     if (!out) return;
     engine::MergePointRecord(soFar, record);
-    out->Write(
-        soFar,
-        summaries(soFar, lastLists, record.interrupted ? record.point : -1),
-        false);
+    interruptedSoFar = record.interrupted ? record.point : -1;
+    pacer.PointDone();
   };
   InterruptSignals signals;
   o.interrupt = &signals.Flag();
@@ -227,6 +238,7 @@ int RunDiagram(const RunArgs& a) {
   diagram = &sim.GetDiagram();
   messages.SetDiagram(diagram, diagramFile);
   engine::RunResult r = sim.Run();
+  pacer.CatchUp();
   clearProgress();
   messages.PrintFailure(r, "the simulation failed: ");
   if (r.status == engine::RunStatus::DiagramError || r.failedSettingUp) {
@@ -309,8 +321,8 @@ CommandRegistrar s_run{
            "then each error-rate meter's summary table. With "
            "--out every data register is written as DIR/<ID>.register.csv and "
            "each meter's summary as DIR/<ID>.csv, .json and .svg, replaced "
-           "after every sweep point with the points so far; stderr names "
-           "each file written.\nCtrl-C (SIGINT), SIGTERM or SIGHUP end the "
+           "with the points so far as they finish; stderr names each file "
+           "written.\nCtrl-C (SIGINT), SIGTERM or SIGHUP end the "
            "run after the pass in progress and keep the results, the "
            "interrupted point marked \"interrupted\"; a second one ends at "
            "once.\nExit status: 0 done, 1 the simulation failed, 2 the "
