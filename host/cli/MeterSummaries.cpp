@@ -1,7 +1,9 @@
 //===- MeterSummaries.cpp - Error-rate results read from registers --------===//
 #include "cli/MeterSummaries.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <map>
 #include <set>
 #include <string>
 
@@ -84,13 +86,32 @@ std::vector<report::SeedUse> UpstreamSeeds(
   return seeds;
 }
 
+/// UpstreamSeeds over the points run: each source's seeds in the order the
+/// points first used them, each once.
+std::vector<report::SeedUse> UpstreamSeedsOfPoints(
+    const diagram::Diagram& d, const PointPropertyLists& pointLists,
+    const std::string& meter) {
+  std::map<int, report::SeedUse> byBlock;  // by diagram index
+  for (const auto& [point, lists] : pointLists)
+    for (report::SeedUse& use : UpstreamSeeds(d, lists, meter)) {
+      auto [it, added] = byBlock.try_emplace(d.FindBlock(use.blockId), use);
+      if (added) continue;
+      std::vector<int64_t>& have = it->second.seeds;
+      for (int64_t seed : use.seeds)
+        if (std::find(have.begin(), have.end(), seed) == have.end())
+          have.push_back(seed);
+    }
+  std::vector<report::SeedUse> seeds;
+  for (auto& [index, use] : byBlock) seeds.push_back(std::move(use));
+  return seeds;
+}
+
 }  // namespace
 
 std::vector<report::ErrorRateSummary> MeterSummaries(
     const diagram::Diagram& d,
     const std::vector<engine::RegisterData>& registers,
-    const std::vector<engine::ConnectionProperties>& connections,
-    int interruptedPoint) {
+    const PointPropertyLists& pointLists, int interruptedPoint) {
   std::vector<report::ErrorRateSummary> out;
   for (const auto& reg : registers) {
     int b = d.FindBlock(reg.id);
@@ -102,7 +123,7 @@ std::vector<report::ErrorRateSummary> MeterSummaries(
     report::ErrorRateSummary s;
     s.meterId = reg.id;
     s.kind = *kind;
-    s.seeds = UpstreamSeeds(d, connections, reg.id);
+    s.seeds = UpstreamSeedsOfPoints(d, pointLists, reg.id);
     for (const auto& [meter, curve] : d.references)
       if (meter == reg.id) s.reference = report::FindReferenceCurve(curve);
     for (const auto& set : reg.sets) {

@@ -8,6 +8,7 @@
 //===----------------------------------------------------------------------===//
 #pragma once
 
+#include <map>
 #include <vector>
 
 #include "diagram/Diagram.h"
@@ -16,22 +17,26 @@
 
 namespace zol::cli {
 
-/// The stop reason of a point an interrupt ended.
-inline constexpr const char kInterruptedReason[] = "interrupted";
-/// The stop reason of a point that --max-passes ended.
-inline constexpr const char kPassLimitReason[] = "pass limit";
+/// The stop reasons of a point an interrupt ended, or --max-passes.
+using report::kInterruptedReason;
+using report::kPassLimitReason;
+
+/// The property lists each sweep point's propagation left, by point (the
+/// lists as a run ended may come last under a key past its points).
+using PointPropertyLists =
+    std::map<int, std::vector<engine::ConnectionProperties>>;
 
 /// One summary per error-rate meter of `d` that measured a point: each data
 /// set's row holds (swept value, errors, samples) triples, one per trial
 /// block, the last complete one being the point's result; the seeds are
-/// those of the random sources upstream of the meter. A point at index
-/// `interruptedPoint`, or whose data set is marked kInterruptedName, gets
-/// kInterruptedReason when its meter gave no stop reason, one the pass
-/// limit ended kPassLimitReason.
+/// those the random sources upstream of the meter used in `pointLists`,
+/// each source's in the order first used, without repeats. A point at
+/// index `interruptedPoint`, or whose data set is marked kInterruptedName,
+/// gets kInterruptedReason when its meter gave no stop reason, one the
+/// pass limit ended kPassLimitReason.
 std::vector<report::ErrorRateSummary> MeterSummaries(
     const diagram::Diagram& d,
     const std::vector<engine::RegisterData>& registers,
-    const std::vector<engine::ConnectionProperties>& connections,
-    int interruptedPoint = -1);
+    const PointPropertyLists& pointLists, int interruptedPoint = -1);
 
 }  // namespace zol::cli

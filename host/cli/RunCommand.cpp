@@ -3,6 +3,7 @@
 
 #include <cfloat>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -33,33 +34,48 @@ struct RunArgs : DiagramArgs {
   parallel::ScaleOutRequest scaleOut;
 };
 
+/// "7.16 Gsamples": three significant digits and an SI prefix.
 std::string Engineering(double v, const char* unit) {
-  static const char* const prefixes[] = {"", "k", "M", "G", "T"};
+  static const char* const prefixes[] = {"", "k", "M", "G", "T", "P"};
   int p = 0;
-  while (v >= 1000.0 && p < 4) {
+  char number[32];
+  for (;;) {
+    std::snprintf(number, sizeof number, "%.3g", v);
+    // 999.7 shows as 1e+03: the next prefix then.
+    if (std::strtod(number, nullptr) < 1000.0 || p == 5) break;
     v /= 1000.0;
     ++p;
   }
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%.3g %s%s", v, prefixes[p], unit);
-  return buf;
+  return std::string(number) + " " + prefixes[p] + unit;
+}
+
+double Rate(const engine::Progress& p) {
+  return p.elapsed > 0 ? static_cast<double>(p.runSamples) / p.elapsed : 0;
 }
 
 void PrintProgress(const engine::Progress& p) {
-  if (p.workers > 0) return PrintPoolProgress(p);
-  double rate =
-      p.elapsed > 0 ? static_cast<double>(p.runSamples) / p.elapsed : 0;
+  if (p.workers > 0) {
+    std::fprintf(stderr,
+                 "\r\033[K%d of %d sweep points done  %d worker%s  %s  %s",
+                 p.pointsDone, p.sweepPoints, p.workers,
+                 p.workers == 1 ? "" : "s",
+                 Engineering(static_cast<double>(p.runSamples), "samples")
+                     .c_str(),
+                 Engineering(Rate(p), "samples/s").c_str());
+    std::fflush(stderr);
+    return;
+  }
   char time[32] = "";
   if (p.simulatedTime > 0)
     std::snprintf(time, sizeof time, "  t=%.4gs", p.simulatedTime);
   // Points are named from 0, as --points and the registers' sets name
   // them.
-  std::fprintf(
-      stderr, "\r\033[Ksweep point %d (of 0-%d)  pass %llu  %llu samples%s  %s",
-      p.sweepPoint - 1, p.sweepPoints - 1,
-      static_cast<unsigned long long>(p.passes),
-      static_cast<unsigned long long>(p.samples), time,
-      Engineering(rate, "samples/s").c_str());
+  std::fprintf(stderr,
+               "\r\033[Ksweep point %d (of 0-%d)  pass %llu  %s%s  %s",
+               p.sweepPoint - 1, p.sweepPoints - 1,
+               static_cast<unsigned long long>(p.passes),
+               Engineering(static_cast<double>(p.samples), "samples").c_str(),
+               time, Engineering(Rate(p), "samples/s").c_str());
   std::fflush(stderr);
 }
 
@@ -113,6 +129,26 @@ std::string StoppedText(const engine::RunResult& r, const diagram::Diagram& d,
   return text;
 }
 
+/// The property lists of the points the shards to merge hold, and of the
+/// points that ended their runs; none when a shard cannot be read (the
+/// merge says why).
+PointPropertyLists ShardLists(const parallel::ScaleOutRequest& r) {
+  PointPropertyLists lists;
+  try {
+    for (const auto& folder : r.mergeShards) {
+      parallel::Shard shard = parallel::ReadShard(folder);
+      for (auto& [k, p] : shard.records.done)
+        lists[k] = std::move(p.connections);
+      for (auto& e : shard.records.ends)
+        if (e.lastPoint >= 0 && !e.connections.empty())
+          lists.try_emplace(e.lastPoint, std::move(e.connections));
+    }
+  } catch (const std::exception&) {
+    return {};
+  }
+  return lists;
+}
+
 /// A digest of the diagram file's bytes, as the shard files carry it.
 std::string DigestOfFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -133,9 +169,14 @@ int RunDiagram(const RunArgs& a) {
   // Files the blocks write under relative names go with the results.
   common::SetOutputFolder(a.out);
   o.maxPassesPerPoint = a.maxPasses;
+  // A run refused before it starts leaves no folder it made.
+  auto refuse = [&](int rc) {
+    if (out) out->RemoveIfUnused();
+    return rc;
+  };
   if (int rc =
           ApplyScaleOut(a.scaleOut, a.diagram, a.sets, a.out, *l.diagram, o))
-    return rc;
+    return refuse(rc);
   // RF budget mode: the analysis runs after each propagation and answers
   // the blocks' signal power questions; it lives in this process.
   rf::RfBudget budget;
@@ -145,7 +186,7 @@ int RunDiagram(const RunArgs& a) {
       std::fprintf(stderr,
                    "zolsim: --rf-mode runs in one process; it cannot be "
                    "combined with --jobs, --points or merged shards\n");
-      return kExitUsage;
+      return refuse(kExitUsage);
     }
     o.distribute = nullptr;
     o.rfMode = a.rfMode;
@@ -204,8 +245,7 @@ int RunDiagram(const RunArgs& a) {
   }
   const std::string digest = DigestOfFile(a.diagram);
   auto summaries = [&](const std::vector<engine::RegisterData>& registers,
-                       const std::vector<engine::ConnectionProperties>& lists,
-                       int interruptedPoint) {
+                       const PointPropertyLists& lists, int interruptedPoint) {
     std::vector<report::ErrorRateSummary> meters =
         MeterSummaries(*diagram, registers, lists, interruptedPoint);
     for (auto& s : meters) {
@@ -215,18 +255,19 @@ int RunDiagram(const RunArgs& a) {
     return meters;
   };
   std::vector<engine::RegisterData> soFar;
-  std::vector<engine::ConnectionProperties> lastLists;
-  int lastListsPoint = -1;
+  // Each point's lists name the seeds it used (workers hand points back in
+  // any order; a merge reads them from the shards).
+  PointPropertyLists pointLists;
+  if (!a.scaleOut.mergeShards.empty()) pointLists = ShardLists(a.scaleOut);
   int interruptedSoFar = -1;
   writeSoFar = [&] {
-    out->Write(soFar, summaries(soFar, lastLists, interruptedSoFar), false);
+    out->Write(soFar, summaries(soFar, pointLists, interruptedSoFar), false);
   };
   o.onPointDone = [&](const engine::PointRecord& record) {
-    // Workers hand points back in any order: keep the last point's lists.
-    if (!record.connections.empty() && record.point >= lastListsPoint) {
-      lastLists = record.connections;
-      lastListsPoint = record.point;
-    }
+    if (!record.connections.empty())
+      pointLists[record.point] = record.connections;
+    for (const auto& [k, lists] : record.pointConnections)
+      if (!lists.empty()) pointLists[k] = lists;
     if (!out) return;
     engine::MergePointRecord(soFar, record);
     interruptedSoFar = record.interrupted ? record.point : -1;
@@ -245,11 +286,12 @@ int RunDiagram(const RunArgs& a) {
     if (out) out->RemoveIfUnused();
     return ExitCodeOf(r);
   }
-  // A run that other processes ran and that was cut short may come back
-  // without property lists; the points' own lists name the same seeds.
-  const auto& lists = sim.Connections().empty() ? lastLists : sim.Connections();
+  // The lists as the run ended: those of a point that failed or ended the
+  // run too.
+  if (!sim.Connections().empty())
+    pointLists[std::max(r.sweepPoints, 0)] = sim.Connections();
   std::vector<report::ErrorRateSummary> meters =
-      summaries(sim.Registers(), lists, r.interruptedPoint);
+      summaries(sim.Registers(), pointLists, r.interruptedPoint);
   for (const auto& s : meters)
     std::printf("\n%s", report::FormatTextTable(s).c_str());
   if (a.rfMode != 0)

@@ -35,22 +35,4 @@ int ApplyScaleOut(parallel::ScaleOutRequest r, const std::string& diagram,
   return 0;
 }
 
-void PrintPoolProgress(const engine::Progress& p) {
-  double rate =
-      p.elapsed > 0 ? static_cast<double>(p.runSamples) / p.elapsed : 0.0;
-  static const char* const prefixes[] = {"", "k", "M", "G", "T"};
-  int e = 0;
-  while (rate >= 1000.0 && e < 4) {
-    rate /= 1000.0;
-    ++e;
-  }
-  std::fprintf(
-      stderr,
-      "\r\033[K%d of %d sweep points done  %d worker%s  %llu "
-      "samples  %.3g %ssamples/s",
-      p.pointsDone, p.sweepPoints, p.workers, p.workers == 1 ? "" : "s",
-      static_cast<unsigned long long>(p.runSamples), rate, prefixes[e]);
-  std::fflush(stderr);
-}
-
 }  // namespace zol::cli

@@ -21,7 +21,4 @@ int ApplyScaleOut(parallel::ScaleOutRequest request, const std::string& diagram,
                   const std::vector<std::string>& sets, const std::string& out,
                   const diagram::Diagram& d, engine::RunOptions& options);
 
-/// The progress line of a run in worker processes.
-void PrintPoolProgress(const engine::Progress& p);
-
 }  // namespace zol::cli

@@ -13,6 +13,8 @@
 #include "engine/RunState.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cstdio>
 
 #include "factory/common/AssertionLog.h"
 
@@ -113,6 +115,10 @@ RunResult RunState::Execute(bool passes) {
       m_result.status = a.status;
       m_result.error = a.message;
       m_result.failedSettingUp = a.status == RunStatus::Failed && m_settingUp;
+      // The block's error names the block; this names the point.
+      if (a.status == RunStatus::Failed && m_inPoint && !m_settingUp &&
+          m_points > 1)
+        AddMessage("", false, PointFailedText());
     }
   } catch (const std::exception& e) {
     m_result.status = RunStatus::Failed;
@@ -138,6 +144,7 @@ RunResult RunState::Execute(bool passes) {
 }
 
 bool RunState::RunSweepPoint(int point) {
+  m_inPoint = true;
   m_settingUp = point == 0;
   EvaluateParameters(point, false);
   ResetPoint(point);
@@ -151,7 +158,21 @@ bool RunState::RunSweepPoint(int point) {
   SetPointStopTime();
   if (point == 0) CheckVectorsAreRead();
   m_settingUp = false;
-  return RunPasses();
+  const bool more = RunPasses();
+  m_inPoint = false;
+  return more;
+}
+
+std::string RunState::PointFailedText() const {
+  std::string values;
+  for (const auto& [name, value] : SweepAt(m_point)) {
+    if (value == DBL_MAX) continue;
+    char number[32];
+    std::snprintf(number, sizeof number, "%.6g", value);
+    values += (values.empty() ? " (" : ", ") + name + " = " + number;
+  }
+  return "the run failed in sweep point " + std::to_string(m_point) + values +
+         (values.empty() ? "" : ")");
 }
 
 }  // namespace zol::engine

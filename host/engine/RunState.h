@@ -117,6 +117,8 @@ class RunState final : public IKSysSimulator, RunOwned {
   bool LoopsRelaxed() const { return m_relaxLoops; }
   /// The swept variables and their (real) values at sweep point `point`.
   std::vector<std::pair<std::string, double>> SweepAt(int point) const;
+  /// "the run failed in sweep point 3 (ebn0 = 3)", for the point running.
+  std::string PointFailedText() const;
 
   // Sweep declarations (the collector).
   void BeginDeclaredSweep(const std::string& variable,
@@ -248,6 +250,7 @@ class RunState final : public IKSysSimulator, RunOwned {
 
   // Pass state.
   bool m_inPasses = false;
+  bool m_inPoint = false;  // from a point's parameters to its last pass
   uint64_t m_passes = 0;       // passes of the whole run
   uint64_t m_pointPasses = 0;  // passes of this sweep point
   uint64_t m_doneSamples = 0;  // source samples of the finished points

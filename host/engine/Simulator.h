@@ -293,6 +293,9 @@ struct PointRecord {
   std::vector<RegisterData> registers;
   /// The property lists as the point's propagation left them.
   std::vector<ConnectionProperties> connections;
+  /// A record of several points (workers' points that arrived together):
+  /// the lists of each, by point; `connections` are those of `point`.
+  std::map<int, std::vector<ConnectionProperties>> pointConnections;
 };
 
 /// Adds the data sets of `record` to `registers`: registers by ID (a new

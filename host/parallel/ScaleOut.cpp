@@ -92,6 +92,7 @@ DistributedRun RunPool(const PoolPlan& plan, const diagram::Diagram& d,
             engine::PointRecord one;
             one.registers = p->registers;
             engine::MergePointRecord(r.registers, one);
+            r.pointConnections[p->point] = p->connections;
             if (p->point > r.point) {
               r.point = p->point;
               r.connections = p->connections;

@@ -115,6 +115,17 @@ struct ErrorRatePoint {
   bool HasRate() const { return counted ? samples > 0 : true; }
 };
 
+/// The stop reasons of a point whose counting the host ended before the
+/// meter's own rule did: an interrupt, or the pass limit of the run.
+inline constexpr const char kInterruptedReason[] = "interrupted";
+inline constexpr const char kPassLimitReason[] = "pass limit";
+
+/// Whether the point ended with kInterruptedReason or kPassLimitReason.
+inline bool EndedEarly(const ErrorRatePoint& point) {
+  return point.stopReason == kInterruptedReason ||
+         point.stopReason == kPassLimitReason;
+}
+
 /// Builds a point with its rate and Clopper-Pearson interval at `level`.
 /// Throws std::invalid_argument when errors > samples or the level is not
 /// inside (0, 1).

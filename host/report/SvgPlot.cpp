@@ -247,9 +247,19 @@ class SvgWriter {
   std::string m_out;
 };
 
+/// A point whose counting ended early (interrupted, pass limit) is drawn
+/// open and dashed.
+constexpr const char* kDashes = " stroke-dasharray=\"3,2\"";
+
 void DrawErrorBar(SvgWriter& svg, double x, double yLow, double yHigh,
-                  const char* colour) {
-  svg.Line(x, yLow, x, yHigh, colour, 1.4);
+                  const char* colour, bool partial = false) {
+  if (partial) {
+    svg.Raw("<line x1=\"" + Num(x) + "\" y1=\"" + Num(yLow) + "\" x2=\"" +
+            Num(x) + "\" y2=\"" + Num(yHigh) + "\" stroke=\"" + colour +
+            "\" stroke-width=\"1.4\"" + kDashes + "/>\n");
+  } else {
+    svg.Line(x, yLow, x, yHigh, colour, 1.4);
+  }
   svg.Line(x - 5, yLow, x + 5, yLow, colour, 1.4);
   svg.Line(x - 5, yHigh, x + 5, yHigh, colour, 1.4);
 }
@@ -263,13 +273,18 @@ std::string PolygonPoints(
 }
 
 void DrawMarker(SvgWriter& svg, double x, double y, const char* colour,
-                Marker marker = Marker::kCircle) {
-  const bool hollow = marker == Marker::kHollowCircle ||
+                Marker marker = Marker::kCircle, bool partial = false) {
+  const bool hollow = partial || marker == Marker::kHollowCircle ||
                       marker == Marker::kHollowSquare ||
                       marker == Marker::kHollowDiamond;
-  const std::string paint = hollow ? std::string("fill=\"white\" stroke=\"") +
-                                         colour + "\" stroke-width=\"1.6\""
-                                   : std::string("fill=\"") + colour + "\"";
+  // Series drawn open already tell an early end by a dashed outline.
+  const std::string paint =
+      hollow ? std::string("fill=\"white\" stroke=\"") + colour +
+                   "\" stroke-width=\"1.6\"" +
+                   (partial && marker >= Marker::kHollowCircle
+                        ? " stroke-dasharray=\"2,1.5\""
+                        : "")
+             : std::string("fill=\"") + colour + "\"";
   switch (marker) {
     case Marker::kCircle:
     case Marker::kHollowCircle:
@@ -304,9 +319,12 @@ void DrawMarker(SvgWriter& svg, double x, double y, const char* colour,
 }
 
 /// A bar at the bound and an arrow 26 px down from it.
-void DrawUpperBound(SvgWriter& svg, double x, double y, const char* colour) {
+void DrawUpperBound(SvgWriter& svg, double x, double y, const char* colour,
+                    bool partial = false) {
   svg.Line(x - 6, y, x + 6, y, colour, 1.6);
-  svg.Line(x, y, x, y + 20, colour, 1.6);
+  svg.Raw("<line x1=\"" + Num(x) + "\" y1=\"" + Num(y) + "\" x2=\"" + Num(x) +
+          "\" y2=\"" + Num(y + 20) + "\" stroke=\"" + colour +
+          "\" stroke-width=\"1.6\"" + (partial ? kDashes : "") + "/>\n");
   svg.Raw("<polygon points=\"" + Num(x - 4.5) + "," + Num(y + 18) + " " +
           Num(x + 4.5) + "," + Num(y + 18) + " " + Num(x) + "," + Num(y + 27) +
           "\" fill=\"" + colour + "\"/>\n");
@@ -392,6 +410,19 @@ std::string RenderErrorRateSvg(const ErrorRateSummary& summary) {
   }
 
   const double width = kWidth + (withSeries ? kLegendWidth : 0.0);
+  // The key below the plot: measured points, then what else is drawn.
+  bool anyUpperBound = false, anyInterrupted = false, anyPassLimit = false;
+  for (const PlotPoint& p : points) {
+    anyUpperBound = anyUpperBound || p.point->upperBound;
+    anyInterrupted =
+        anyInterrupted || p.point->stopReason == kInterruptedReason;
+    anyPassLimit = anyPassLimit || p.point->stopReason == kPassLimitReason;
+  }
+  const int keyLines = 1 + anyUpperBound + (anyInterrupted || anyPassLimit) +
+                       (summary.reference != nullptr);
+  // The key's lines are 24 px apart from kBottom + 85 (their baselines).
+  const double height =
+      std::max(kHeight, kBottom + 85 + 24.0 * (keyLines - 1) + 12);
   const std::string meter = XmlEscape(TruncateText(summary.meterId, 40));
   const std::string rateName = MeterKindRateName(summary.kind);
   const std::string sweptName =
@@ -409,13 +440,13 @@ std::string RenderErrorRateSvg(const ErrorRateSummary& summary) {
   svg.Raw(
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +
-      Num(width) + "\" height=\"" + Num(kHeight) + "\" viewBox=\"0 0 " +
-      Num(width) + " " + Num(kHeight) +
+      Num(width) + "\" height=\"" + Num(height) + "\" viewBox=\"0 0 " +
+      Num(width) + " " + Num(height) +
       "\" font-family=\"sans-serif\" font-size=\"13\">\n");
   svg.Raw("<title>" + meter + ": " + rateName + " against " + sweptName +
           forEach + "</title>\n");
   svg.Raw("<rect x=\"0\" y=\"0\" width=\"" + Num(width) + "\" height=\"" +
-          Num(kHeight) + "\" fill=\"white\"/>\n");
+          Num(height) + "\" fill=\"white\"/>\n");
 
   // Grid: minor lines first, so the decades stay on top.
   for (double m : yAxis.minor) {
@@ -468,9 +499,8 @@ std::string RenderErrorRateSvg(const ErrorRateSummary& summary) {
                 "\" stroke-width=\"1.5\" stroke-dasharray=\"6,4\"/>\n");
   }
 
-  // Data, per series: the measured rates joined in swept order, then bars
-  // and markers.
-  bool anyUpperBound = false;
+  // Data, per series: the measured rates joined in swept order (points
+  // that ended early left out of the line), then bars and markers.
   for (size_t s = 0; s < series.size(); ++s) {
     const char* colour = kSeriesColours[s % kStyles];
     const Marker marker = kSeriesMarkers[s % kStyles];
@@ -483,7 +513,7 @@ std::string RenderErrorRateSvg(const ErrorRateSummary& summary) {
     svg.Raw("<g class=\"series\">\n");
     std::string path;
     for (const PlotPoint& p : series[s].points) {
-      if (p.point->upperBound) continue;
+      if (p.point->upperBound || EndedEarly(*p.point)) continue;
       path += (path.empty() ? "" : " ") + Num(xAxis.Pixel(p.x) + dodge) + "," +
               Num(yAxis.Pixel(p.point->rate));
     }
@@ -492,15 +522,18 @@ std::string RenderErrorRateSvg(const ErrorRateSummary& summary) {
               colour + "\" stroke-width=\"1.2\" stroke-opacity=\"0.6\"/>\n");
     for (const PlotPoint& p : series[s].points) {
       const double x = xAxis.Pixel(p.x) + dodge;
+      const bool partial = EndedEarly(*p.point);
+      if (partial) svg.Raw("<g class=\"ended-early\">\n");
       if (p.point->upperBound) {
-        anyUpperBound = true;
-        DrawUpperBound(svg, x, yAxis.Pixel(p.point->ciHigh), colour);
-        continue;
+        DrawUpperBound(svg, x, yAxis.Pixel(p.point->ciHigh), colour, partial);
+      } else {
+        if (p.point->counted)
+          DrawErrorBar(svg, x, yAxis.Pixel(p.point->ciLow),
+                       yAxis.Pixel(p.point->ciHigh), colour, partial);
+        DrawMarker(svg, x, yAxis.Pixel(p.point->rate), colour, marker,
+                   partial);
       }
-      if (p.point->counted)
-        DrawErrorBar(svg, x, yAxis.Pixel(p.point->ciLow),
-                     yAxis.Pixel(p.point->ciHigh), colour);
-      DrawMarker(svg, x, yAxis.Pixel(p.point->rate), colour, marker);
+      if (partial) svg.Raw("</g>\n");
     }
     svg.Raw("</g>\n");
   }
@@ -582,6 +615,17 @@ std::string RenderErrorRateSvg(const ErrorRateSummary& summary) {
     DrawUpperBound(svg, kLeft + 10, legendY - 14, keyColour);
     svg.Text(kLeft + 26, legendY + 3, "start",
              "no errors counted: " + level + " % upper bound of the rate");
+  }
+  if (anyInterrupted || anyPassLimit) {
+    legendY += 24;
+    DrawErrorBar(svg, kLeft + 10, legendY + 7, legendY - 11, keyColour, true);
+    DrawMarker(svg, kLeft + 10, legendY - 2, keyColour, Marker::kCircle, true);
+    const std::string why = anyInterrupted && anyPassLimit
+                                ? "interrupted or ended by --max-passes"
+                            : anyInterrupted ? "interrupted"
+                                             : "ended by --max-passes";
+    svg.Text(kLeft + 26, legendY + 3, "start",
+             why + ": counts so far, the point did not finish");
   }
   if (summary.reference) {
     legendY += 24;

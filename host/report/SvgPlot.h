@@ -4,6 +4,10 @@
 // images) of one meter's summary: the rate on a logarithmic axis against
 // the swept value, each point with its confidence interval as an error
 // bar, points without errors as a downward arrow from their upper bound.
+// A point whose counting ended early (stop reason "interrupted" or "pass
+// limit") is drawn open with a dashed bar or arrow, left out of the line
+// that joins the others, in a <g class="ended-early"> group, and the key
+// below the plot says so.
 //
 // Axes: the rate axis spans whole decades, from the decade below the
 // lowest interval end (for an upper bound, one decade below the bound, so

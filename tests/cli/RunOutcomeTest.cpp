@@ -142,4 +142,18 @@ TEST_F(RunOutcome, AFailedRunLeavesNoFolderItMadeAndKeepsOneThatWasThere) {
   EXPECT_TRUE(fs::is_directory(kept)) << "a folder that was there stays";
 }
 
+TEST_F(RunOutcome, ARunRefusedBeforeItStartsLeavesNoFolderItMade) {
+  const std::string diagram = Example("known-error-rate.yaml");
+  for (const char* options :
+       {"--rf-mode 1 --jobs 2", "--rf-mode 1 --points 0/2", "--points 9/2",
+        "--jobs -1"}) {
+    SCOPED_TRACE(options);
+    const fs::path made = m_dir / "new" / "out";
+    auto r = RunZolsim("run " + diagram + " " + options + " --out " +
+                       made.string());
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_FALSE(fs::exists(m_dir / "new")) << r.out;
+  }
+}
+
 }  // namespace

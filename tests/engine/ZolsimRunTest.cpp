@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "cli/ZolsimProcess.h"
 
@@ -227,28 +228,108 @@ INSTANTIATE_TEST_SUITE_P(
                  "1,20,2001", "stop time"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ZolsimRun, SeedsAreNamedByTheSourcesIds) {
-  // Two sources of one type into one meter: each seed under its own ID.
-  std::string d = Write("d.yaml", R"(options: {_DRATE: 1e6, _BLKSZ: 1000}
+std::string WithoutSpaces(std::string s) {
+  s.erase(std::remove_if(s.begin(), s.end(),
+                         [](char c) { return std::isspace(c); }),
+          s.end());
+  return s;
+}
+
+// Two sources of one type into one meter: each seed under its own ID.
+const char* kTwoSources = R"(options: {_DRATE: 1e6, _BLKSZ: 1000}
+variables: {seedB: 29}
 blocks:
   - {id: A, type: RND_D, params: {M: 2, RSEED: 11}}
-  - {id: B, type: RND_D, params: {M: 2, RSEED: 29}}
+  - {id: B, type: RND_D, params: {M: 2, RSEED: seedB}}
   - {id: BER1, type: BER_EXT, params: {SWPVAR: 1, MXTRL: 1}}
 connections:
   - [A, Random Digital Values, BER1, Input A]
   - [B, Random Digital Values, BER1, Input B]
-)");
+)";
+
+TEST_F(ZolsimRun, SeedsAreNamedByTheSourcesIds) {
+  std::string d = Write("d.yaml", kTwoSources);
   Outcome o = Zolsim("run " + d + " --out " + (m_dir / "out").string());
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_NE(o.out.find("\nseeds: A=11 B=29\n"), std::string::npos) << o.out;
-  std::string json = Slurp(m_dir / "out" / "BER1.json");
-  json.erase(std::remove_if(json.begin(), json.end(),
-                            [](char c) { return std::isspace(c); }),
-             json.end());
-  EXPECT_NE(json.find(R"("seeds":[{"block":"A","seeds":[11]},)"
+  EXPECT_NE(WithoutSpaces(Slurp(m_dir / "out" / "BER1.json"))
+                .find(R"("seeds":[{"block":"A","seeds":[11]},)"
                       R"({"block":"B","seeds":[29]}])"),
-            std::string::npos)
-      << json;
+            std::string::npos);
+}
+
+// A swept seed: every seed used, in sweep order, each once, however the
+// points were run (the workers and the shards hand points back in any
+// order; a merge reads them from the shards).
+TEST_F(ZolsimRun, EverySeedOfASweptSeedIsNamedInSweepOrder) {
+  const std::string d =
+      Write("d.yaml", std::string(kTwoSources) +
+                          "sweeps:\n  - {variable: seedB, values: [30, 29, "
+                          "30, 31]}\n");
+  const std::string dir = m_dir.string();
+  const std::vector<std::vector<std::string>> ways = {
+      {"run " + d + " --jobs 1 --out " + dir + "/one"},
+      {"run " + d + " --jobs 3 --out " + dir + "/workers"},
+      {"run " + d + " --points 0/2 --out " + dir + "/s0",
+       "run " + d + " --points 1/2 --out " + dir + "/s1",
+       "merge " + dir + "/s0 " + dir + "/s1 --out " + dir + "/merged"}};
+  for (const auto& way : ways) {
+    Outcome o;
+    for (const auto& command : way) {
+      o = Zolsim(command);
+      ASSERT_EQ(o.status, 0) << command << "\n" << o.err;
+    }
+    const std::string& last = way.back();
+    EXPECT_NE(o.out.find("\nseeds: A=11 B=30,29,31\n"), std::string::npos)
+        << last << "\n"
+        << o.out;
+    const std::string out = last.substr(last.rfind(' ') + 1);
+    EXPECT_NE(WithoutSpaces(Slurp(fs::path(out) / "BER1.json"))
+                  .find(R"("seeds":[{"block":"A","seeds":[11]},)"
+                        R"({"block":"B","seeds":[30,29,31]}])"),
+              std::string::npos)
+        << last;
+  }
+}
+
+// A block that fails at the last point of a sweep (a data rate of 0 there).
+const char* kFailsAtTheLastPoint = R"(metadata: {format: 1}
+options: {_DRATE: d, _BLKSZ: 1000, _SMPSYM: 1}
+variables: {r: 1000, d: 1e6}
+sweeps:
+  - {variable: d, values: [1e6, 2e6, 0]}
+blocks:
+  - {id: A1, type: RND_D, params: {M: 2}}
+  - {id: ERR, type: TINSERR, params: {ERATE: r}}
+  - id: BER1
+    type: BER
+    params: {VARNAME: '"r"', VALUES: '{10, 100}'}
+connections:
+  - [A1, Random Digital Values, ERR, Input]
+  - [ERR, Output, BER1, Input Data]
+)";
+
+TEST_F(ZolsimRun, ABlockErrorInASweepNamesThePointAsWorkersDo) {
+  const std::string d = Write("fails.yaml", kFailsAtTheLastPoint);
+  std::string first;
+  for (const char* jobs : {"1", "2"}) {
+    Outcome o = Zolsim("run " + d + " --jobs " + jobs);
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_NE(o.err.find("block A1: System option _DRATE must be > 0.0\n"
+                         "zolsim: the run failed in sweep point 4 (d = 0, "
+                         "r = 10)\n"),
+              std::string::npos)
+        << "--jobs " << jobs << "\n"
+        << o.err;
+    if (first.empty()) first = o.err;
+    EXPECT_EQ(o.err, first) << "--jobs " << jobs;
+  }
+  // One point: the block's error says it all.
+  std::string single = Replace(kFailsAtTheLastPoint, "{10, 100}", "{10}");
+  single = Replace(single, "values: [1e6, 2e6, 0]", "values: [0]");
+  Outcome one = Zolsim("run " + Write("single.yaml", single));
+  EXPECT_NE(one.status, 0) << one.err;
+  EXPECT_EQ(one.err.find("sweep point"), std::string::npos) << one.err;
 }
 
 TEST_F(ZolsimRun, OutNamesEachFileWritten) {

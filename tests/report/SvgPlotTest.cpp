@@ -495,5 +495,96 @@ TEST(SvgPlot, SeriesHoldOnlyTheirOwnPoints) {
             std::strtod(heights[1].begin()->c_str(), nullptr));
 }
 
+TEST(SvgPlot, PointsThatEndedEarlyAreDrawnOpenDashedAndKeyed) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<uint64_t, const char*>> points;  // errors, reason
+    size_t openPoints;
+    std::string key;  // the key's line for them, empty: none
+  };
+  const std::vector<Case> cases = {
+      {"all finished",
+       {{50, "enough errors"}, {40, "enough errors"}, {30, "trial limit"}},
+       0,
+       ""},
+      {"the last interrupted",
+       {{50, "enough errors"}, {40, "enough errors"}, {30, "interrupted"}},
+       1,
+       "interrupted: counts so far, the point did not finish"},
+      {"pass limit and an interrupt without errors",
+       {{50, "pass limit"}, {40, "enough errors"}, {0, "interrupted"}},
+       2,
+       "interrupted or ended by --max-passes: counts so far, the point did "
+       "not finish"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ErrorRateSummary summary = BpskCurve();
+    summary.points.clear();
+    double r = 1;
+    for (const auto& [errors, reason] : c.points)
+      summary.AddPoint(r++, errors, 1000, reason);
+    const auto root = ParseSvg(RenderErrorRateSvg(summary));
+    ASSERT_TRUE(root);
+    std::vector<const Element*> open;
+    for (const Element* g : root->All("g"))
+      if (g->attributes.count("class") &&
+          g->attributes.at("class") == "ended-early")
+        open.push_back(g);
+    ASSERT_EQ(open.size(), c.openPoints);
+    for (const Element* g : open) {
+      // An open marker or a dashed arrow, and a dashed bar.
+      bool dashed = false;
+      for (const Element* line : g->All("line"))
+        dashed = dashed || line->attributes.count("stroke-dasharray");
+      EXPECT_TRUE(dashed);
+      for (const char* shape : {"circle", "rect", "polygon"})
+        for (const Element* marker : g->All(shape))
+          if (marker->attributes.count("stroke"))
+            EXPECT_EQ(marker->attributes.at("fill"), "white");
+    }
+    // The line joins only the points that finished with errors.
+    size_t finished = 0;
+    for (const auto& [errors, reason] : c.points)
+      finished += errors > 0 && std::string(reason) != "interrupted" &&
+                  std::string(reason) != "pass limit";
+    const auto lines = root->All("polyline");
+    if (finished < 2) {
+      EXPECT_TRUE(lines.empty());
+    } else {
+      ASSERT_EQ(lines.size(), 1u);
+      const std::string& joined = lines[0]->attributes.at("points");
+      EXPECT_EQ(static_cast<size_t>(
+                    std::count(joined.begin(), joined.end(), ' ') + 1),
+                finished);
+    }
+    std::string all;
+    for (const Element* text : root->All("text")) all += text->text + "\n";
+    EXPECT_EQ(all.find("counts so far") != std::string::npos,
+              !c.key.empty());
+    if (!c.key.empty()) {
+      EXPECT_NE(all.find(c.key + "\n"), std::string::npos) << all;
+    }
+  }
+}
+
+TEST(SvgPlot, EveryKeyLineFitsInThePicture) {
+  // Measured points, an upper bound, an interrupted point and a theory
+  // curve: four key lines below the plot.
+  ErrorRateSummary summary = BpskCurve();
+  summary.AddPoint(11, 0, 1000000, "enough errors");
+  summary.AddPoint(12, 3, 1000000, "interrupted");
+  summary.reference = FindReferenceCurve("bpsk-awgn");
+  ASSERT_NE(summary.reference, nullptr);
+  const auto root = ParseSvg(RenderErrorRateSvg(summary));
+  ASSERT_TRUE(root);
+  const double height = root->Number("height");
+  size_t below = 0;
+  for (const Element* text : root->All("text")) {
+    EXPECT_LT(text->Number("y") + 4, height) << text->text;
+    below += text->Number("y") > PlotFrame(*root).bottom + 60;
+  }
+  EXPECT_EQ(below, 4u);
+}
+
 }  // namespace
 }  // namespace zol::report
