@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -20,6 +21,7 @@
 #include "parallel/ShardStore.h"
 #include "report/ErrorRateReport.h"
 #include "report/ResultsFolder.h"
+#include "report/ResultsFolderPacer.h"
 #include "rf/RfBudget.h"
 #include "rf/RfBudgetTable.h"
 
@@ -196,6 +198,10 @@ int RunDiagram(const RunArgs& a) {
       budget.Analyse(blocks);
     };
   }
+  // The folder is rewritten as points finish, paced; what the run shows
+  // waits until the points it speaks of are written.
+  std::function<void()> writeSoFar;
+  report::ResultsFolderPacer pacer([&] { writeSoFar(); });
   bool progress = isatty(STDERR_FILENO);
   bool progressShown = false;
   auto clearProgress = [&] {
@@ -206,25 +212,28 @@ int RunDiagram(const RunArgs& a) {
   // prints, and waits while the text window is in the middle of a line.
   bool textAtLineStart = true;
   o.onText = [&](const std::string& t) {
-    clearProgress();
-    std::fflush(stderr);
-    std::fputs(t.c_str(), stdout);
-    std::fflush(stdout);
-    if (!t.empty()) textAtLineStart = t.back() == '\n';
+    pacer.Show([&, t] {
+      clearProgress();
+      std::fflush(stderr);
+      std::fputs(t.c_str(), stdout);
+      std::fflush(stdout);
+      if (!t.empty()) textAtLineStart = t.back() == '\n';
+    });
   };
   RunMessages messages;
   o.onMessage = [&](const engine::Message& m) {
-    clearProgress();
-    messages.Print(m);
+    pacer.Show([&, m] {
+      clearProgress();
+      messages.Print(m);
+    });
   };
-  if (progress)
+  if (progress || out)
     o.onProgress = [&](const engine::Progress& p) {
-      if (!textAtLineStart) return;
+      pacer.Tick();
+      if (!progress || !textAtLineStart || pacer.Behind()) return;
       PrintProgress(p);
       progressShown = true;
     };
-  // After every sweep point the folder holds the points so far: a kill
-  // loses at most the point in progress.
   const diagram::Diagram* diagram = nullptr;
   // A merge runs the shards' copy of the diagram: the summaries name the
   // file the shards were run from (the copy has the same bytes).
@@ -247,6 +256,10 @@ int RunDiagram(const RunArgs& a) {
   // any order; a merge reads them from the shards).
   PointPropertyLists pointLists;
   if (!a.scaleOut.mergeShards.empty()) pointLists = ShardLists(a.scaleOut);
+  int interruptedSoFar = -1;
+  writeSoFar = [&] {
+    out->Write(soFar, summaries(soFar, pointLists, interruptedSoFar), false);
+  };
   o.onPointDone = [&](const engine::PointRecord& record) {
     if (!record.connections.empty())
       pointLists[record.point] = record.connections;
@@ -254,10 +267,8 @@ int RunDiagram(const RunArgs& a) {
       if (!lists.empty()) pointLists[k] = lists;
     if (!out) return;
     engine::MergePointRecord(soFar, record);
-    out->Write(
-        soFar,
-        summaries(soFar, pointLists, record.interrupted ? record.point : -1),
-        false);
+    interruptedSoFar = record.interrupted ? record.point : -1;
+    pacer.PointDone();
   };
   InterruptSignals signals;
   o.interrupt = &signals.Flag();
@@ -265,6 +276,7 @@ int RunDiagram(const RunArgs& a) {
   diagram = &sim.GetDiagram();
   messages.SetDiagram(diagram, diagramFile);
   engine::RunResult r = sim.Run();
+  pacer.CatchUp();
   clearProgress();
   messages.PrintFailure(r, "the simulation failed: ");
   if (r.status == engine::RunStatus::DiagramError || r.failedSettingUp) {
@@ -350,8 +362,8 @@ CommandRegistrar s_run{
            "then each error-rate meter's summary table. With "
            "--out every data register is written as DIR/<ID>.register.csv and "
            "each meter's summary as DIR/<ID>.csv, .json and .svg, replaced "
-           "after every sweep point with the points so far; stderr names "
-           "each file written.\nCtrl-C (SIGINT), SIGTERM or SIGHUP end the "
+           "with the points so far as they finish; stderr names each file "
+           "written.\nCtrl-C (SIGINT), SIGTERM or SIGHUP end the "
            "run after the pass in progress and keep the results, the "
            "interrupted point marked \"interrupted\"; a second one ends at "
            "once.\nExit status: 0 done, 1 the simulation failed, 2 the "

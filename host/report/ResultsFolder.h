@@ -4,8 +4,9 @@
 // that it is or can be made a folder the run can write to, and removes
 // the temporaries runs into it left when they were killed. Write replaces
 // the register files and each meter's summary files, each atomically, so
-// that at any moment every file there is complete; a run calls it after
-// every sweep point with the points so far, and once more at its end.
+// that at any moment every file there is complete; a run calls it as
+// points finish with the points so far (paced by ResultsFolderPacer), and
+// once more at its end.
 //
 // How to call:
 //   zol::report::ResultsFolder out("results");  // throws, nothing written

@@ -1,6 +1,8 @@
 //===- KSysQueueSubscriber.cpp - The meter side of data queues ------------===//
 #include "model/KSysQueueSubscriber.h"
 
+#include <atomic>
+
 #include "model/KPropertySet.h"
 #include "model/KSystemModel.h"
 #include "model/ModelError.h"
@@ -10,12 +12,18 @@
 
 using zol::model::flag::kNewPropagation;
 
+namespace {
+// Subscribers are numbered in creation order, as publishers are: the
+// identity is part of the queue's name, which reaches listings.
+unsigned NextSubscriberNumber() {
+  static std::atomic<unsigned> next{0};
+  return ++next;
+}
+}  // namespace
+
 KSysQueueSubscriber::KSysQueueSubscriber(const char* queuePropertyName)
     : m_queuePropertyName(queuePropertyName ? queuePropertyName : ""),
-      // The object's address (its low 32 bits) identifies it in queue
-      // names.
-      m_subscriberId(zol::util::FormatString(
-          "%.8X", static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)))) {}
+      m_subscriberId(zol::util::FormatString("%.8X", NextSubscriberNumber())) {}
 
 KSysQueueSubscriber::~KSysQueueSubscriber() = default;
 

@@ -7,12 +7,15 @@
 # folder at once both succeed. The diagram's meter must be BER1 with
 # TXTOUT 1 (one text line per point it finished).
 #
-#   kill-test.sh ZOLSIM RESULTS_CHECK DIAGRAM [TRIALS] [SECONDS]
+#   kill-test.sh ZOLSIM RESULTS_CHECK DIAGRAM [TRIALS] [SECONDS] [RUN OPTION...]
 #
 # Stops after TRIALS trials (300) or SECONDS seconds (60), whichever is
-# first, and prints what it did.
+# first, and prints what it did. The RUN OPTIONs (--jobs 1) go to every
+# run but the reference run.
 set -u
 zolsim=$1 check=$2 diagram=$3 trials=${4:-300} budget=${5:-60}
+shift $(($# < 5 ? $# : 5))
+options=("$@")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -26,7 +29,7 @@ sleep_ms() { sleep "$(printf '%d.%03d' $(($1 / 1000)) $(($1 % 1000)))"; }
 "$zolsim" run "$diagram" --out "$work/ref" >/dev/null 2>&1 ||
   fail "the clean run failed"
 t0=$(now_ms)
-"$zolsim" run "$diagram" --out "$work/timing" >/dev/null 2>&1
+"$zolsim" run "$diagram" "${options[@]}" --out "$work/timing" >/dev/null 2>&1
 span=$(($(now_ms) - t0 + 20))  # kill moments: 0 ... a whole run
 
 out=$work/out
@@ -46,9 +49,9 @@ for ((trial = 1; trial <= trials; ++trial)); do
   count[$how]=$((count[$how] + 1))
   if [[ $how == TWO ]]; then
     # Two runs into one folder at once: both succeed, whole and equal.
-    "$zolsim" run "$diagram" --out "$out" >/dev/null 2>"$work/err1" &
+    "$zolsim" run "$diagram" "${options[@]}" --out "$out" >/dev/null 2>"$work/err1" &
     a=$!
-    "$zolsim" run "$diagram" --out "$out" >/dev/null 2>"$work/err2" &
+    "$zolsim" run "$diagram" "${options[@]}" --out "$out" >/dev/null 2>"$work/err2" &
     b=$!
     wait $a || fail "trial $trial: the first of two runs failed: $(cat "$work/err1")"
     wait $b || fail "trial $trial: the second of two runs failed: $(cat "$work/err2")"
@@ -64,7 +67,7 @@ for ((trial = 1; trial <= trials; ++trial)); do
       rm -rf "$out"
       dead=()
     fi
-    "$zolsim" run "$diagram" --out "$out" >"$work/text" 2>"$work/err" &
+    "$zolsim" run "$diagram" "${options[@]}" --out "$out" >"$work/text" 2>"$work/err" &
     pid=$!
     sleep_ms $((RANDOM % span))
     case $how in
@@ -120,7 +123,7 @@ for ((trial = 1; trial <= trials; ++trial)); do
 done
 
 # A last clean run removes every leftover and writes what the reference has.
-"$zolsim" run "$diagram" --out "$out" >/dev/null 2>&1 || fail "the last run failed"
+"$zolsim" run "$diagram" "${options[@]}" --out "$out" >/dev/null 2>&1 || fail "the last run failed"
 "$check" "$work/ref" "$out" >/dev/null || fail "leftovers after the last run"
 for f in "$work"/ref/*; do
   cmp -s "$f" "$out/${f##*/}" || fail "${f##*/} differs after the last run"
