@@ -38,6 +38,12 @@ int Merge(const MergeArgs& a) {
           .string();
   std::vector<std::string> args = {"zolsim", "run", diagram, "--jobs", "1"};
   for (const auto& s : m.sets) args.insert(args.end(), {"--set", s});
+  // Points the merge runs again (see zolsim run) run as the shards did.
+  const std::string passes = std::to_string(m.maxPasses);
+  if (m.maxPasses) args.insert(args.end(), {"--max-passes", passes});
+  std::error_code ec;
+  if (std::filesystem::is_directory(m.project, ec))
+    args.insert(args.end(), {"--project", m.project});
   args.insert(args.end(), {"--out", a.out, "--merge-shards"});
   args.insert(args.end(), a.shards.begin(), a.shards.end());
   std::vector<char*> argv;
@@ -56,8 +62,10 @@ CommandRegistrar s_merge{
        app.description("Merge shard folders into the results of one run");
        app.footer(
            "Each shard folder is the --out of `zolsim run --points SPEC`. The "
-           "shards must come from the same diagram, --set values and zolsim "
-           "version, and hold every sweep point once; the merged folder, text "
+           "shards must come from the same diagram, --set values, "
+           "--max-passes, "
+           "project folder, data files and zolsim build, and hold every sweep "
+           "point once; the merged folder, text "
            "window and tables are those of one `zolsim run` over every "
            "point.\nExit status: 0 done, 1 the run failed, 2 the shards do "
            "not fit together.");

@@ -78,12 +78,15 @@ void PrintProgress(const engine::Progress& p) {
 
 /// "interrupted by SIGINT after 2 of 5 sweep points; sweep point 2 is kept
 /// as far as it ran, marked "interrupted"" (with workers: "sweep points 2
-/// and 4 are kept as far as they ran"); points named from 0.
-std::string InterruptText(int signal, const engine::RunResult& r) {
+/// and 4 are kept as far as they ran"); points named from 0. A shard
+/// counts its own points (`shardPoints` > 0): "after 6 of the shard's 12".
+std::string InterruptText(int signal, const engine::RunResult& r,
+                          int shardPoints) {
+  const int of = shardPoints > 0 ? shardPoints : r.sweepPoints;
   std::string text = std::string("interrupted by ") + SignalName(signal) +
                      " after " + std::to_string(r.finishedPoints) + " of " +
-                     std::to_string(r.sweepPoints) + " sweep point" +
-                     (r.sweepPoints == 1 ? "" : "s");
+                     (shardPoints > 0 ? "the shard's " : "") +
+                     std::to_string(of) + " sweep point" + (of == 1 ? "" : "s");
   const std::vector<int>& cut = r.interruptedPoints;
   if (cut.empty()) return text;
   std::string which;
@@ -232,14 +235,8 @@ int RunDiagram(const RunArgs& a) {
   // A merge runs the shards' copy of the diagram: the summaries name the
   // file the shards were run from (the copy has the same bytes).
   std::string diagramFile = a.diagram;
-  if (!a.scaleOut.mergeShards.empty()) {
-    try {
-      diagramFile = parallel::ReadShardManifest(a.scaleOut.mergeShards.front())
-                        .diagramFile;
-    } catch (const std::exception&) {
-      // ApplyScaleOut refused unreadable manifests before this.
-    }
-  }
+  if (!a.scaleOut.mergeShards.empty())
+    diagramFile = parallel::MergedDiagramFile(a.scaleOut.mergeShards);
   const std::string digest = DigestOfFile(a.diagram);
   auto summaries = [&](const std::vector<engine::RegisterData>& registers,
                        const PointPropertyLists& lists, int interruptedPoint) {
@@ -337,7 +334,9 @@ int RunDiagram(const RunArgs& a) {
       std::fprintf(stderr, "wrote %s\n", path.c_str());
   }
   if (int signal = signals.Signal()) {
-    std::fprintf(stderr, "zolsim: %s\n", InterruptText(signal, r).c_str());
+    std::fprintf(
+        stderr, "zolsim: %s\n",
+        InterruptText(signal, r, ShardPointCount(a.scaleOut, r)).c_str());
     return 128 + signal;
   }
   // A block may end the run early (a meter at its trial limit): that is

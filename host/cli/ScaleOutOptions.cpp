@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli/Commands.h"
+#include "parallel/PointSelection.h"
 
 namespace zol::cli {
 
@@ -14,7 +15,15 @@ void AddScaleOutOptions(CLI::App& app, parallel::ScaleOutRequest& r) {
   app.add_option("--points", r.points,
                  "Run only these sweep points (from 0: 0-9, 3,7,12-15) or "
                  "shard I of K (I/K, I from 0), into the --out folder for "
-                 "zolsim merge");
+                 "zolsim merge")
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            return text.find_first_not_of(" \t") == std::string::npos
+                       ? "empty selection: give sweep points (0-9, 3,7) or "
+                         "a shard I/K"
+                       : "";
+          },
+          "SPEC"));
   app.add_option("--merge-shards", r.mergeShards)
       ->group("")  // zolsim merge runs through this
       ->take_all();
@@ -33,6 +42,15 @@ int ApplyScaleOut(parallel::ScaleOutRequest r, const std::string& diagram,
   }
   if (!note.empty()) std::fprintf(stderr, "zolsim: %s\n", note.c_str());
   return 0;
+}
+
+int ShardPointCount(const parallel::ScaleOutRequest& r,
+                    const engine::RunResult& result) {
+  if (r.points.empty()) return 0;
+  std::string error;
+  auto s = parallel::PointSelection::Parse(r.points, &error);
+  return s ? static_cast<int>(s->Resolve(result.sweepPoints, &error).size())
+           : 0;
 }
 
 }  // namespace zol::cli

@@ -21,4 +21,9 @@ int ApplyScaleOut(parallel::ScaleOutRequest request, const std::string& diagram,
                   const std::vector<std::string>& sets, const std::string& out,
                   const diagram::Diagram& d, engine::RunOptions& options);
 
+/// The number of sweep points a --points run selects of the run's sweep;
+/// 0 for a run of every point.
+int ShardPointCount(const parallel::ScaleOutRequest& request,
+                    const engine::RunResult& r);
+
 }  // namespace zol::cli

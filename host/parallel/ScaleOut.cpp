@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "engine/HostCktDescription.h"
 #include "parallel/PointIndependence.h"
 #include "parallel/ShardStore.h"
 #include "parallel/SweepAssembly.h"
@@ -28,6 +29,11 @@ DistributedRun Refused(RunStatus status, const std::string& error) {
   return r;
 }
 
+bool SameFolder(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return fs::exists(a, ec) && fs::exists(b, ec) && fs::equivalent(a, b, ec);
+}
+
 std::string Join(const std::vector<std::string>& items) {
   std::string s;
   for (const auto& i : items) s += (s.empty() ? "" : "; ") + i;
@@ -40,7 +46,46 @@ struct PoolPlan {
   bool shard = false;
   ShardManifest manifest;
   std::string diagramText, out;
+  /// A shard run again into its folder: the points an earlier attempt
+  /// finished (not run again) and every point the shard selects.
+  std::optional<SweepRecords> earlier;
+  std::vector<int> selected;
 };
+
+/// `records` with the points an earlier attempt of the shard finished.
+SweepRecords WithEarlier(const PoolPlan& plan, const SweepRecords& records) {
+  if (!plan.earlier) return records;
+  SweepRecords all = records;
+  const SweepRecords& e = *plan.earlier;
+  all.points = e.points;
+  if (!all.prologue) {
+    all.prologue = e.prologue;
+    all.stopAtStart = e.stopAtStart;
+  }
+  for (const auto& [k, p] : e.done) all.done.emplace(k, p);
+  all.ends.insert(all.ends.begin(), e.ends.begin(), e.ends.end());
+  return all;
+}
+
+/// Hands finished points to RunOptions::onPointDone as one record: the
+/// data sets of every point, the property lists of the last.
+void HandOver(const std::vector<const PointRecord*>& batch,
+              const engine::RunOptions& o) {
+  if (!o.onPointDone || batch.empty()) return;
+  engine::PointRecord r;
+  r.point = -1;
+  for (const PointRecord* p : batch) {
+    engine::PointRecord one;
+    one.registers = p->registers;
+    engine::MergePointRecord(r.registers, one);
+    r.pointConnections[p->point] = p->connections;
+    if (p->point > r.point) {
+      r.point = p->point;
+      r.connections = p->connections;
+    }
+  }
+  o.onPointDone(r);
+}
 
 /// What a shard folder keeps of `records`: the prologue, the finished
 /// points and the workers' ends, but not those of workers an interrupt
@@ -72,46 +117,44 @@ void KeepShard(const PoolPlan& plan, const SweepRecords& records,
 
 DistributedRun RunPool(const PoolPlan& plan, const diagram::Diagram& d,
                        const engine::RunOptions& o) {
-  WorkerPool pool(d, o, plan.jobs, plan.selection);
   engine::RunResult shown;
   size_t shownEvents = 0;
   bool diagramKept = false;
-  PoolOutcome po = pool.Run(
-      [&](const std::vector<OutputEvent>& events) {
-        Replay(events, o, shown);
-        shownEvents += events.size();
-      },
-      [&](const std::vector<const PointRecord*>& batch,
-          const SweepRecords& sofar) {
-        if (o.onPointDone) {
-          // One record with the data sets of every point in the batch, the
-          // property lists of the last.
-          engine::PointRecord r;
-          r.point = -1;
-          for (const PointRecord* p : batch) {
-            engine::PointRecord one;
-            one.registers = p->registers;
-            engine::MergePointRecord(r.registers, one);
-            r.pointConnections[p->point] = p->connections;
-            if (p->point > r.point) {
-              r.point = p->point;
-              r.connections = p->connections;
-            }
-          }
-          o.onPointDone(r);
-        }
-        if (!plan.shard) return;
-        if (!diagramKept) WriteShardDiagram(plan.out, plan.diagramText);
-        diagramKept = true;
-        KeepShard(plan, sofar, {}, {}, false);
-      });
+  // A shard run again shows its output once every point is there, in order.
+  const bool streamed = !plan.earlier;
+  if (plan.earlier) {
+    std::vector<const PointRecord*> kept;
+    for (const auto& [k, p] : plan.earlier->done) kept.push_back(&p);
+    HandOver(kept, o);
+  }
+  PoolOutcome po;
+  if (plan.earlier && plan.selection.Text().empty()) {
+    po.records.points = plan.earlier->points;  // every point is there
+  } else {
+    WorkerPool pool(d, o, plan.jobs, plan.selection);
+    po = pool.Run(
+        [&](const std::vector<OutputEvent>& events) {
+          if (!streamed) return;
+          Replay(events, o, shown);
+          shownEvents += events.size();
+        },
+        [&](const std::vector<const PointRecord*>& batch,
+            const SweepRecords& sofar) {
+          HandOver(batch, o);
+          if (!plan.shard) return;
+          if (!diagramKept) WriteShardDiagram(plan.out, plan.diagramText);
+          diagramKept = true;
+          KeepShard(plan, WithEarlier(plan, sofar), {}, {}, false);
+        });
+  }
   if (!po.selectionError.empty())
     return Refused(RunStatus::DiagramError, po.selectionError);
 
-  Assembly a = Assemble(po.records, po.selected);
+  const SweepRecords records = WithEarlier(plan, po.records);
+  Assembly a = Assemble(records, plan.earlier ? plan.selected : po.selected);
   // A run that ended while setting up (every worker sets up at once) ran
   // no point, as in one process.
-  if (!po.records.prologue) a.missing.clear();
+  if (!records.prologue) a.missing.clear();
   Replay(std::vector<OutputEvent>(
              a.events.begin() +
                  static_cast<long>(std::min(shownEvents, a.events.size())),
@@ -145,7 +188,7 @@ DistributedRun RunPool(const PoolPlan& plan, const diagram::Diagram& d,
   }
   if (plan.shard && out.result.status != RunStatus::DiagramError) {
     if (!diagramKept) WriteShardDiagram(plan.out, plan.diagramText);
-    KeepShard(plan, po.records, a.interrupted, a.missing, true);
+    KeepShard(plan, records, a.interrupted, a.missing, true);
   }
   return out;
 }
@@ -246,33 +289,27 @@ DistributedRun MergeShards(const std::vector<std::string>& folders,
     return Refused(RunStatus::DiagramError, e.what());
   }
   const ShardManifest& first = shards.front().manifest;
-  for (const Shard& s : shards) {
+  for (size_t i = 0; i < shards.size(); ++i) {
+    const Shard& s = shards[i];
+    for (size_t j = 0; j < i; ++j)
+      if (SameFolder(s.folder, shards[j].folder))
+        return Refused(RunStatus::DiagramError,
+                       s.folder + " is given twice" +
+                           (s.folder == shards[j].folder
+                                ? std::string()
+                                : " (as " + shards[j].folder + ")"));
     const ShardManifest& m = s.manifest;
-    auto differs = [&](const std::string& what, const std::string& a,
-                       const std::string& b) {
+    if (m.version != ZolsimVersion() || m.build != BuildIdentity())
+      return Refused(RunStatus::DiagramError,
+                     s.folder + " was run by another zolsim (" + m.version +
+                         ", build " + m.build + "); this is zolsim " +
+                         ZolsimVersion() + ", build " + BuildIdentity() +
+                         ": run the shards and the merge with one build");
+    std::string why = ManifestDifference(m, first);
+    if (!why.empty())
       return Refused(RunStatus::DiagramError,
                      "cannot merge " + s.folder + " with " +
-                         shards.front().folder + ": " + what + " differ (" + a +
-                         " against " + b + ")");
-    };
-    if (m.version != ZolsimVersion())
-      return Refused(RunStatus::DiagramError,
-                     s.folder + " was run by zolsim " + m.version +
-                         "; this is zolsim " + ZolsimVersion());
-    if (m.digest != first.digest)
-      return differs("the diagrams", m.diagramFile + " " + m.digest,
-                     first.diagramFile + " " + first.digest);
-    auto setsText = [](const std::vector<std::string>& sets) {
-      std::string t;
-      for (const auto& x : sets) t += (t.empty() ? "--set " : " --set ") + x;
-      return t.empty() ? std::string("no --set") : t;
-    };
-    if (m.sets != first.sets)
-      return differs("the --set values", setsText(m.sets),
-                     setsText(first.sets));
-    if (m.points != first.points)
-      return differs("the numbers of sweep points", std::to_string(m.points),
-                     std::to_string(first.points));
+                         shards.front().folder + ": " + why);
   }
 
   SweepRecords all;
@@ -327,9 +364,102 @@ std::optional<std::string> ReadFileText(const std::string& path,
   return std::nullopt;
 }
 
-bool SameFolder(const std::string& a, const std::string& b) {
+/// What a shard run of `r` records as having run.
+ShardManifest RunManifest(const ScaleOutRequest& r, const diagram::Diagram& d,
+                          const engine::RunOptions& o,
+                          const std::string& diagramText) {
+  ShardManifest m;
+  m.version = ZolsimVersion();
+  m.build = BuildIdentity();
+  m.diagramFile = r.diagramPath;
+  m.digest = DiagramDigest(diagramText);
+  m.sets = r.sets;
+  m.selection = r.points;
+  m.maxPasses = o.maxPassesPerPoint;
   std::error_code ec;
-  return fs::exists(a, ec) && fs::exists(b, ec) && fs::equivalent(a, b, ec);
+  if (!o.projectFolder.empty())
+    m.project =
+        fs::weakly_canonical(fs::absolute(o.projectFolder, ec), ec).string();
+  for (const auto& b : d.blocks)
+    for (const auto& p : b.params) {
+      if (!p.dataFile) continue;
+      std::string text;
+      const std::string path =
+          engine::ResolveDataFilePath(o.projectFolder, p.text);
+      // An unreadable file is the run's error to report, naming the block.
+      if (ReadFileText(path, &text)) continue;
+      m.dataFiles.emplace_back(b.id + " " + p.name, DiagramDigest(text));
+    }
+  return m;
+}
+
+/// A shard run into a folder that holds an earlier attempt of the same
+/// shard (a requeued batch task, a rerun after a kill) keeps the points it
+/// finished and runs only the others; a folder holding another run's
+/// shard is refused.
+std::optional<std::string> ContinueEarlierAttempt(PoolPlan& plan,
+                                                  std::string* note) {
+  std::error_code ec;
+  if (!fs::exists(fs::path(plan.out) / kShardManifest, ec)) return std::nullopt;
+  const std::string clear =
+      "; remove its zolsim-shard.* files or give "
+      "another --out";
+  Shard earlier;
+  try {
+    earlier = ReadShard(plan.out);
+  } catch (const std::exception& e) {
+    return std::string("--out ") + plan.out +
+           " holds a shard that cannot be "
+           "continued: " +
+           e.what() + clear;
+  }
+  const ShardManifest& m = earlier.manifest;
+  // The sweep's size is known once the run is set up; the same diagram
+  // and values give the same.
+  ShardManifest now = plan.manifest;
+  now.points = m.points;
+  std::string why = ManifestDifference(now, m);
+  if (why.empty() && m.selection != plan.manifest.selection)
+    why = "the --points differ (" + plan.manifest.selection + " against " +
+          m.selection + ")";
+  if (!why.empty())
+    return "--out " + plan.out + " holds a shard of another run: " + why +
+           clear;
+  std::string error;
+  plan.selected = plan.selection.Resolve(m.points, &error);
+  if (!error.empty()) return error;
+  SweepRecords& kept = earlier.records;
+  // Only workers that finished their last point are kept: the others'
+  // points run again.
+  kept.ends.erase(std::remove_if(kept.ends.begin(), kept.ends.end(),
+                                 [&](const WorkerEnd& e) {
+                                   return !kept.done.count(e.lastPoint);
+                                 }),
+                  kept.ends.end());
+  std::vector<int> rest;
+  for (int k : plan.selected) {
+    auto it = kept.done.find(k);
+    if (it == kept.done.end())
+      rest.push_back(k);
+    else if (!it->second.more)
+      break;  // the run ended there
+  }
+  if (!kept.prologue) kept.done.clear();
+  if (kept.done.empty()) return std::nullopt;  // nothing to keep
+  std::string text = PointListText(rest);
+  text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+  if (rest.empty()) {
+    plan.selection = PointSelection();
+  } else {
+    plan.selection = *PointSelection::Parse(text, &error);
+  }
+  *note = plan.out + " holds " + std::to_string(kept.done.size()) +
+          " finished sweep point" + (kept.done.size() == 1 ? "" : "s") +
+          " of this shard from an earlier attempt; " +
+          (rest.empty() ? std::string("none is left to run")
+                        : "running the other " + std::to_string(rest.size()));
+  plan.earlier = std::move(kept);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -339,10 +469,18 @@ std::optional<std::string> PlanScaleOut(const ScaleOutRequest& r,
                                         engine::RunOptions& o,
                                         std::string* note) {
   if (r.jobs < 0) return "--jobs takes a number of processes, 1 or more";
+  for (const auto& f : r.mergeShards)
+    if (!r.out.empty() && SameFolder(f, r.out))
+      return "merge into a folder of its own, not into the shard " + f;
+  // A run of every point (or a merge) into a folder that held a shard leaves no
+  // shard files that no longer match its results.
+  if (r.points.empty() && !r.out.empty())
+    for (const char* f : {kShardManifest, kShardRecords, kShardDiagram}) {
+      std::error_code ec;
+      fs::remove(fs::path(r.out) / f, ec);
+    }
+
   if (!r.mergeShards.empty()) {
-    for (const auto& f : r.mergeShards)
-      if (!r.out.empty() && SameFolder(f, r.out))
-        return "merge into a folder of its own, not into the shard " + f;
     std::vector<std::string> folders = r.mergeShards;
     o.distribute = [folders](const diagram::Diagram& dg,
                              const engine::RunOptions& opts) {
@@ -373,17 +511,32 @@ std::optional<std::string> PlanScaleOut(const ScaleOutRequest& r,
   if (plan.shard) {
     if (auto e = ReadFileText(r.diagramPath, &plan.diagramText)) return e;
     plan.out = r.out;
-    plan.manifest.version = ZolsimVersion();
-    plan.manifest.diagramFile = r.diagramPath;
-    plan.manifest.digest = DiagramDigest(plan.diagramText);
-    plan.manifest.sets = r.sets;
-    plan.manifest.selection = r.points;
+    plan.manifest = RunManifest(r, d, o, plan.diagramText);
+    if (auto e = ContinueEarlierAttempt(plan, note)) return e;
   }
   o.distribute = [plan](const diagram::Diagram& dg,
                         const engine::RunOptions& opts) {
     return RunPool(plan, dg, opts);
   };
   return std::nullopt;
+}
+
+std::string MergedDiagramFile(const std::vector<std::string>& shards) {
+  std::string file;
+  int first = -1;
+  for (const auto& f : shards) {
+    try {
+      ShardManifest m = ReadShardManifest(f);
+      if (file.empty()) file = m.diagramFile;
+      if (!m.finished.empty() && (first < 0 || m.finished.front() < first)) {
+        first = m.finished.front();
+        file = m.diagramFile;
+      }
+    } catch (const std::exception&) {
+      // The merge itself reports unreadable shards.
+    }
+  }
+  return file;
 }
 
 }  // namespace zol::parallel

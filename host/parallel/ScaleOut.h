@@ -46,4 +46,8 @@ std::optional<std::string> PlanScaleOut(const ScaleOutRequest& request,
                                         engine::RunOptions& options,
                                         std::string* note);
 
+/// The diagram file name a merge of `shards` names: as the shard holding
+/// the first point recorded it, whatever order the shards are given in.
+std::string MergedDiagramFile(const std::vector<std::string>& shards);
+
 }  // namespace zol::parallel

@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <fstream>
+
 #include "parallel/ZolsimProcess.h"
 
 namespace {
@@ -48,6 +50,24 @@ TEST_F(Merge, RefusesShardsThatDoNotMakeOneRun) {
   const std::string other = Shard("other", "three-points.yaml",
                                   {"--points", "1", "--set", "_BLKSZ=500"});
   const std::string slow = Shard("slow", "slow-sweep.yaml", {"--points", "1"});
+  const std::string passes = Shard("passes", "three-points.yaml",
+                                   {"--points", "1/3", "--max-passes", "2"});
+  // Shards of a diagram that reads pat.txt from its project folder.
+  auto pattern = [&](const std::string& project, const std::string& bits) {
+    fs::create_directories(m_dir / project);
+    std::ofstream(m_dir / project / "pat.txt") << "x\n" << bits;
+    return (m_dir / project).string();
+  };
+  pattern("pA", "0\n1\n1\n0\n1\n0\n0\n1\n");
+  pattern("pB", "0\n1\n0\n1\n0\n1\n0\n1\n");
+  const std::string p0 = Shard("p0", "pattern-file.yaml",
+                               {"--points", "0/2", "--project", m_dir / "pA"});
+  const std::string p1 = Shard("p1", "pattern-file.yaml",
+                               {"--points", "1/2", "--project", m_dir / "pB"});
+  pattern("pA", "0\n1\n0\n1\n0\n1\n0\n1\n");  // edited between shards
+  const std::string p1edited =
+      Shard("p1e", "pattern-file.yaml",
+            {"--points", "1/2", "--project", m_dir / "pA"});
   struct Case {
     const char* what;
     std::vector<std::string> shards;
@@ -60,6 +80,16 @@ TEST_F(Merge, RefusesShardsThatDoNotMakeOneRun) {
       {"other --set values", {a, other, c}, "the --set values differ"},
       {"another diagram", {a, slow, c}, "the diagrams differ"},
       {"not a shard", {a, m_dir.string()}, "is not a shard folder"},
+      {"no folder", {a, (m_dir / "nope").string()}, "nope: no such folder"},
+      {"a shard twice", {a, a, c}, a + " is given twice"},
+      {"other --max-passes",
+       {a, passes, c},
+       "the pass limits differ (--max-passes 2 against no --max-passes)"},
+      {"other project folders", {p0, p1}, "the project folders differ"},
+      {"a data file changed",
+       {p0, p1edited},
+       "cannot merge " + p1edited + " with " + p0 +
+           ": the data files of A VAL differ"},
   };
   for (const auto& cs : cases) {
     SCOPED_TRACE(cs.what);

@@ -134,6 +134,27 @@ class Workers : public ::testing::Test {
     return std::max(0, lines - 1);
   }
 
+  /// Runs the slow sweep as a shard of every point into out/ and stops it
+  /// with `signal` while one worker is held in its point and at least one
+  /// point is recorded.
+  void StopAShardWhileAPointIsHeld(int signal) {
+    auto p = StartSlowSweep({"--points", "0-7"});
+    std::vector<pid_t> workers = p->Children();
+    ASSERT_EQ(workers.size(), 2u);
+    ASSERT_TRUE(WaitInsideAPoint(workers[1]));
+    ::kill(workers[1], SIGSTOP);
+    ASSERT_TRUE(
+        WaitUntil([&] { return fs::exists(m_dir / "out/zolsim-shard.json"); }));
+    ::kill(p->Pid(), signal);
+    if (signal == SIGINT)
+      ASSERT_TRUE(
+          WaitUntil([&] { return Said("zolsim: interrupted: finishing"); }));
+    ::kill(workers[1], SIGCONT);
+    p->Wait();
+    for (pid_t w : workers)
+      ASSERT_TRUE(WaitUntil([&] { return Gone(w); })) << "worker " << w;
+  }
+
   fs::path m_dir;
 };
 
@@ -294,23 +315,7 @@ TEST_F(Workers, AStoppedShardKeepsItsPointsAndMergeSaysHowToComplete) {
   for (const Case& c : cases) {
     SCOPED_TRACE(strsignal(c.signal));
     fs::remove_all(m_dir / "out");
-    // A shard of every point, stopped while one worker is held in its
-    // point and at least one point is recorded.
-    auto p = StartSlowSweep({"--points", "0-7"});
-    std::vector<pid_t> workers = p->Children();
-    ASSERT_EQ(workers.size(), 2u);
-    ASSERT_TRUE(WaitInsideAPoint(workers[1]));
-    ::kill(workers[1], SIGSTOP);
-    ASSERT_TRUE(
-        WaitUntil([&] { return fs::exists(m_dir / "out/zolsim-shard.json"); }));
-    ::kill(p->Pid(), c.signal);
-    if (c.signal == SIGINT)
-      ASSERT_TRUE(
-          WaitUntil([&] { return Said("zolsim: interrupted: finishing"); }));
-    ::kill(workers[1], SIGCONT);
-    p->Wait();
-    for (pid_t w : workers)
-      ASSERT_TRUE(WaitUntil([&] { return Gone(w); })) << "worker " << w;
+    ASSERT_NO_FATAL_FAILURE(StopAShardWhileAPointIsHeld(c.signal));
     const std::string part = (m_dir / "part").string();
     fs::remove_all(part);
     fs::rename(m_dir / "out", part);
@@ -353,6 +358,67 @@ TEST_F(Workers, AStoppedShardKeepsItsPointsAndMergeSaysHowToComplete) {
     EXPECT_EQ(Neutral(merged.err, mergeDir / "out"),
               Neutral(ref.err, refDir / "out"));
     EXPECT_TRUE(zol::testing::FolderFiles(mergeDir / "out") == reference);
+  }
+}
+
+TEST_F(Workers, AShardRunAgainIntoItsFolderRunsOnlyWhatItLacks) {
+  const fs::path refDir = m_dir / "reference";
+  fs::create_directories(refDir);
+  Outcome ref = zol::testing::RunZolsim(
+      {"run", SlowSweep(), "--jobs", "1", "--out", (refDir / "out").string()},
+      refDir);
+  ASSERT_EQ(ref.status, 0) << ref.err;
+  auto reference = zol::testing::FolderFiles(refDir / "out");
+  auto results = [&] {
+    auto files = zol::testing::FolderFiles(m_dir / "out");
+    for (const char* f :
+         {"zolsim-shard.json", "zolsim-shard.records", "zolsim-shard.yaml"})
+      EXPECT_EQ(files.erase(f), 1u) << f;
+    return files;
+  };
+  using zol::testing::Neutral;
+  for (int signal : {SIGINT, SIGKILL}) {
+    SCOPED_TRACE(strsignal(signal));
+    fs::remove_all(m_dir / "out");
+    ASSERT_NO_FATAL_FAILURE(StopAShardWhileAPointIsHeld(signal));
+    const std::string manifest =
+        zol::testing::Slurp(m_dir / "out/zolsim-shard.json");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(manifest, m,
+                                  std::regex("\"finished\": \\[([^\\]]*)\\]")));
+    const long kept =
+        std::count(m[1].first, m[1].second, ',') + (m[1].length() > 0 ? 1 : 0);
+    ASSERT_GT(kept, 0);
+    ASSERT_LT(kept, 8);
+
+    // Other settings are refused, and the folder is left as it was.
+    Outcome other = zol::testing::RunZolsim(
+        {"run", SlowSweep(), "--points", "0-7", "--set", "_BLKSZ=500", "--out",
+         (m_dir / "out").string()},
+        m_dir);
+    EXPECT_EQ(other.status, 2);
+    EXPECT_NE(other.err.find("holds a shard of another run: the --set values "
+                             "differ"),
+              std::string::npos)
+        << other.err;
+    EXPECT_EQ(zol::testing::Slurp(m_dir / "out/zolsim-shard.json"), manifest);
+
+    // The same shard again keeps the finished points and runs the rest.
+    Outcome again = zol::testing::RunZolsim(
+        {"run", SlowSweep(), "--points", "0-7", "--jobs", "2", "--out",
+         (m_dir / "out").string()},
+        m_dir);
+    ASSERT_EQ(again.status, 0) << again.err;
+    const std::string note =
+        "zolsim: OUT holds " + std::to_string(kept) +
+        (kept == 1 ? " finished sweep point" : " finished sweep points") +
+        " of this shard from an earlier attempt; "
+        "running the other " +
+        std::to_string(8 - kept) + "\n";
+    EXPECT_EQ(Neutral(again.err, m_dir / "out"),
+              note + Neutral(ref.err, refDir / "out"));
+    EXPECT_EQ(again.out, ref.out);
+    EXPECT_TRUE(results() == reference);
   }
 }
 
