@@ -5,7 +5,8 @@
 // only sets Flag() to the signal's number (the engine then ends the run
 // after the pass in progress) and says so on stderr; a second one ends
 // the process at once with status 128 + its number, removing the results
-// file being written, if any.
+// file being written, if any. SIGPIPE (stdout closed) ends the run the
+// same way, once; later ones are ignored, so writes to stdout just fail.
 //
 //===----------------------------------------------------------------------===//
 #pragma once
@@ -27,7 +28,7 @@ class InterruptSignals {
   int Signal() const { return Flag().load(); }
 };
 
-/// "SIGINT", "SIGTERM", "SIGHUP" or "signal N".
+/// "SIGINT", "SIGTERM", "SIGHUP", "SIGPIPE" or "a signal".
 const char* SignalName(int signal);
 
 }  // namespace zol::cli

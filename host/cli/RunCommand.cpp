@@ -55,13 +55,11 @@ double Rate(const engine::Progress& p) {
 
 void PrintProgress(const engine::Progress& p) {
   if (p.workers > 0) {
-    std::fprintf(stderr,
-                 "\r\033[K%d of %d sweep points done  %d worker%s  %s  %s",
-                 p.pointsDone, p.sweepPoints, p.workers,
-                 p.workers == 1 ? "" : "s",
-                 Engineering(static_cast<double>(p.runSamples), "samples")
-                     .c_str(),
-                 Engineering(Rate(p), "samples/s").c_str());
+    std::fprintf(
+        stderr, "\r\033[K%d of %d sweep points done  %d worker%s  %s  %s",
+        p.pointsDone, p.sweepPoints, p.workers, p.workers == 1 ? "" : "s",
+        Engineering(static_cast<double>(p.runSamples), "samples").c_str(),
+        Engineering(Rate(p), "samples/s").c_str());
     std::fflush(stderr);
     return;
   }
@@ -70,8 +68,7 @@ void PrintProgress(const engine::Progress& p) {
     std::snprintf(time, sizeof time, "  t=%.4gs", p.simulatedTime);
   // Points are named from 0, as --points and the registers' sets name
   // them.
-  std::fprintf(stderr,
-               "\r\033[Ksweep point %d (of 0-%d)  pass %llu  %s%s  %s",
+  std::fprintf(stderr, "\r\033[Ksweep point %d (of 0-%d)  pass %llu  %s%s  %s",
                p.sweepPoint - 1, p.sweepPoints - 1,
                static_cast<unsigned long long>(p.passes),
                Engineering(static_cast<double>(p.samples), "samples").c_str(),
@@ -366,7 +363,8 @@ CommandRegistrar s_run{
            "written.\nCtrl-C (SIGINT), SIGTERM or SIGHUP end the "
            "run after the pass in progress and keep the results, the "
            "interrupted point marked \"interrupted\"; a second one ends at "
-           "once.\nExit status: 0 done, 1 the simulation failed, 2 the "
+           "once. A closed stdout (| head) ends the run the same way.\nExit "
+           "status: 0 done, 1 the simulation failed, 2 the "
            "diagram or the command line is wrong, 128 + the signal's number "
            "when interrupted (130 for Ctrl-C, 143 for SIGTERM).");
        auto a = std::make_shared<RunArgs>();

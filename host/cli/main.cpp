@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <map>
+#include <string>
 
 #include "cli/Commands.h"
 #include "factory/common/AssertionLog.h"
@@ -54,8 +55,11 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    int rc = app.exit(e);
-    return rc == 0 ? kExitOk : kExitUsage;
+    // --help and --version end the parse too.
+    if (e.get_exit_code() == 0) return app.exit(e), kExitOk;
+    std::fprintf(stderr, "zolsim: %s (see zolsim %s--help)\n", e.what(),
+                 known ? (std::string(argv[1]) + " ").c_str() : "");
+    return kExitUsage;
   }
   try {
     for (auto& [sub, run] : runners)

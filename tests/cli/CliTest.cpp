@@ -102,7 +102,9 @@ TEST(CliCatalogue, Errors) {
     std::string needle;
   } cases[] = {
       {"describe BERR", 2, "no block named \"BERR\"; did you mean BER"},
-      {"describe", 2, "BLOCK is required"},
+      {"describe", 2, "zolsim: BLOCK is required (see zolsim describe --help)"},
+      {"run d.yaml --jobs abc", 2,
+       "zolsim: Could not convert: --jobs = abc (see zolsim run --help)"},
       {"nosuch", 2, "no command \"nosuch\" (commands: blocks, describe"},
       {"", 2, "Usage: zolsim"},
       {"describe --help", 0, "BLOCK"},

@@ -61,6 +61,36 @@ connections:
   - [ERR, Output, BER1, Input Data]
 )";
 
+// `zolsim run ... | head`: the reader of the text window goes away after
+// its first line. The run ends as after Ctrl-C, with the status the system
+// gives (141) and the finished points kept.
+TEST_F(RunOutcome, AClosedStdoutEndsTheRunAndKeepsTheResults) {
+  const std::string diagram =
+      std::string(ZOL_SOURCE_DIR) + "/tests/cli/killtest/sweep.yaml";
+  for (const char* jobs : {"1", "3"}) {
+    SCOPED_TRACE(std::string("--jobs ") + jobs);
+    const fs::path out = m_dir / ("out" + std::string(jobs));
+    const fs::path err = m_dir / "err";
+    zol::test::ZolsimResult r = zol::test::RunShell(
+        "bash -c '" + std::string(ZOL_BIN_DIR) + "/zolsim run " + diagram +
+        " --jobs " + jobs + " --out " + out.string() + " 2>" + err.string() +
+        " | head -1 >/dev/null; echo ${PIPESTATUS[0]}'");
+    const std::string said = Slurp(err);
+    EXPECT_EQ(r.out, "141\n") << said;
+    EXPECT_NE(said.find("zolsim: stdout was closed: finishing the pass in "
+                        "progress and keeping the results\n"),
+              std::string::npos)
+        << said;
+    const size_t at = said.find("zolsim: interrupted by SIGPIPE after ");
+    ASSERT_NE(at, std::string::npos) << said;
+    const int finished = std::stoi(said.substr(at + 37));
+    // The header and a row for each point finished, at least.
+    EXPECT_GE(Count(Slurp(out / "BER1.csv"), "\n"),
+              static_cast<size_t>(finished) + 1)
+        << said;
+  }
+}
+
 TEST_F(RunOutcome, AMeterThatStopsTheRunNamesThePointsNotRun) {
   std::ofstream(m_dir / "d.yaml") << kStopsMidSweep;
   // In this process and in worker processes alike.
@@ -149,8 +179,8 @@ TEST_F(RunOutcome, ARunRefusedBeforeItStartsLeavesNoFolderItMade) {
         "--jobs -1"}) {
     SCOPED_TRACE(options);
     const fs::path made = m_dir / "new" / "out";
-    auto r = RunZolsim("run " + diagram + " " + options + " --out " +
-                       made.string());
+    auto r =
+        RunZolsim("run " + diagram + " " + options + " --out " + made.string());
     EXPECT_EQ(r.status, 2) << r.out;
     EXPECT_FALSE(fs::exists(m_dir / "new")) << r.out;
   }
