@@ -256,6 +256,16 @@ int Slurm(const SlurmArgs& a) {
   // The diagram must load here, and split by point, before it is queued.
   LoadedDiagram l = LoadForRun(a.diagram, a.project);
   if (l.exitCode) return l.exitCode;
+  // Each task runs in its own shard folder, where a relative name of a file
+  // a source reads resolves.
+  if (auto what = parallel::SourceReadingARelativeFile(*l.diagram)) {
+    std::fprintf(stderr,
+                 "zolsim: %s under a relative name, which each task would "
+                 "look for in its own shard folder (%s/shards/I), where it "
+                 "is not; give the file's absolute name in the diagram\n",
+                 what->c_str(), Absolute(a.out).c_str());
+    return kExitUsage;
+  }
   engine::RunOptions check;
   if (!ParseOverrides(a.sets, check.overrides)) return kExitUsage;
   check.projectFolder = l.projectFolder;

@@ -57,4 +57,37 @@ std::optional<std::string> BlockKeepingDataAcrossPoints(
   return std::nullopt;
 }
 
+std::optional<std::string> SourceReadingARelativeFile(
+    const diagram::Diagram& d) {
+  for (const diagram::Block& b : d.blocks) {
+    IKElementRecord* rec = factory::FindRecord(platform::FromUtf8(b.type));
+    if (!rec) continue;
+    const host::RecordView record = host::ReadRecord(rec);
+    if (record.inputs > 0) continue;
+    for (const diagram::BlockParam& p : b.params) {
+      if (p.dataFile) continue;
+      bool fileName = false;
+      for (const auto& rp : record.params)
+        fileName |=
+            platform::ToUtf8(rp.name) == p.name && rp.type == kFileNameParam;
+      if (!fileName || NamesNothing(p.text)) continue;
+      // A string literal names the file; an expression's value is not
+      // known before the run.
+      std::string name = p.text;
+      const size_t a = name.find_first_not_of(" \t");
+      const size_t z = name.find_last_not_of(" \t");
+      name = name.substr(a, z - a + 1);
+      if (name.size() >= 2 && (name.front() == '"' || name.front() == '\'') &&
+          name.back() == name.front())
+        name = name.substr(1, name.size() - 2);
+      else if (!p.literal)
+        continue;
+      if (name.empty() || name.front() == '/' || name.rfind("$PRJ", 0) == 0)
+        continue;
+      return b.id + " reads \"" + name + "\" (" + p.name + ")";
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace zol::parallel

@@ -27,4 +27,11 @@ namespace zol::parallel {
 std::optional<std::string> BlockKeepingDataAcrossPoints(
     const diagram::Diagram& d);
 
+/// A source block of `d` that reads a file named by a file-name parameter
+/// under a relative name, as "PLAY reads \"capture\" (FILEN)", or nullopt.
+/// Such a name resolves in the run's --out folder: in a shard's folder for
+/// a shard. Needs the block library loaded.
+std::optional<std::string> SourceReadingARelativeFile(
+    const diagram::Diagram& d);
+
 }  // namespace zol::parallel

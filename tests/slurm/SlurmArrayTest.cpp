@@ -313,6 +313,11 @@ TEST(SlurmScripts, RefusesWhatCannotRunAsShards) {
        "--set nope: the diagram has no variable"},
       {{three, "--shards", "2", "--time", "1:00\n#SBATCH --x"},
        "a Slurm option holds a control character"},
+      {{(fs::path(ZOL_SOURCE_DIR) / "examples/captures/binary-replay.yaml")
+            .string(),
+        "--shards", "2"},
+       "PLAY reads \"capture\" (FILEN) under a relative name, which each "
+       "task would look for in its own shard folder"},
       {{three, "--shards", "2", "--sbatch-option=--array=0-3"},
        "--sbatch-option --array=0-3: zolsim sets --array itself"},
       {{three, "--shards", "2", "--sbatch-option", "-o x.log"},
