@@ -8,8 +8,7 @@
 // `zolsim merge`. Exit status, stdout, stderr (scratch folder names aside),
 // every file of the results folder and, for --jobs, every file the blocks
 // wrote into the project folder (a scratch copy of the example's folder)
-// must be those of the reference, byte for byte (by size for files that
-// differ between two runs in one process). A diagram with a
+// must be those of the reference, byte for byte. A diagram with a
 // block that keeps data across sweep points runs --jobs in one process (a note
 // names the block) and is refused as shards. Examples are found at test
 // time, so a new one is covered the moment it is added.
@@ -23,7 +22,6 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
-#include <set>
 #include <sstream>
 
 #include "parallel/ZolsimProcess.h"
@@ -131,17 +129,13 @@ class ScaleOut : public ::testing::Test {
                               wallClock, "Sim Time: T s");
   }
 
-  /// Files of `have` against `want`, byte for byte; those named in
-  /// `unstable` only by size.
-  static void ExpectSameFiles(const fs::path& want, const fs::path& have,
-                              const std::set<std::string>& unstable = {}) {
+  /// Files of `have` against `want`, byte for byte.
+  static void ExpectSameFiles(const fs::path& want, const fs::path& have) {
     auto w = FolderFiles(want), h = FolderFiles(have);
     for (const auto& [name, bytes] : w) {
       auto it = h.find(name);
       if (it == h.end())
         ADD_FAILURE() << name << " is missing";
-      else if (unstable.count(name))
-        EXPECT_EQ(it->second.size(), bytes.size()) << name;
       else
         EXPECT_TRUE(it->second == bytes) << name << " differs";
     }
@@ -149,31 +143,14 @@ class ScaleOut : public ::testing::Test {
       EXPECT_TRUE(w.count(name)) << name << " is extra";
   }
 
-  /// Files that differ between two runs of `r` in one process: a data
-  /// queue's name, which capture files record, comes from an object's
-  /// address. These are compared by size only.
-  std::set<std::string> Unstable(const ExampleRun& r, const Reference& ref) {
-    RunFolder again;
-    Run(r, {"--jobs", "1"}, "again", &again);
-    std::set<std::string> unstable;
-    for (const auto& [a, b] : {std::pair{ref.folder.out, again.out},
-                               std::pair{ref.folder.project, again.project}}) {
-      auto x = FolderFiles(a), y = FolderFiles(b);
-      for (const auto& [name, bytes] : x)
-        if (y.count(name) && y[name] != bytes) unstable.insert(name);
-    }
-    return unstable;
-  }
-
   /// `got` (in `f`) against the reference; `note` is what stderr holds
   /// before the reference's stderr.
   void ExpectSame(const Reference& ref, const Outcome& got, const RunFolder& f,
-                  const std::string& note = "",
-                  const std::set<std::string>& unstable = {}) {
+                  const std::string& note = "") {
     EXPECT_EQ(got.status, ref.outcome.status) << got.err;
     EXPECT_EQ(Plain(got.out, f), Plain(ref.outcome.out, ref.folder));
     EXPECT_EQ(Plain(got.err, f), note + Plain(ref.outcome.err, ref.folder));
-    ExpectSameFiles(ref.folder.out, f.out, unstable);
+    ExpectSameFiles(ref.folder.out, f.out);
   }
 
   fs::path m_dir;
@@ -193,13 +170,12 @@ TEST_F(ScaleOut, WorkerProcessesGiveWhatOneProcessGives) {
   for (const ExampleRun& r : ExampleRuns()) {
     SCOPED_TRACE(fs::relative(r.file, ZOL_SOURCE_DIR).string());
     Reference ref = OneProcess(r);
-    const std::set<std::string> unstable = Unstable(r, ref);
     for (const char* jobs : {"2", "3", "16"}) {
       SCOPED_TRACE(std::string("--jobs ") + jobs);
       RunFolder f;
       Outcome got = Run(r, {"--jobs", jobs}, std::string("jobs") + jobs, &f);
-      ExpectSame(ref, got, f, OneProcessNote(got.err), unstable);
-      ExpectSameFiles(ref.folder.project, f.project, unstable);
+      ExpectSame(ref, got, f, OneProcessNote(got.err));
+      ExpectSameFiles(ref.folder.project, f.project);
     }
   }
 }
