@@ -3,15 +3,19 @@
 // Writes two batch scripts into OUT/slurm: a job array of K tasks, task i
 // running `zolsim run --points i/K` into OUT/shards/i, and a merge job that
 // runs `zolsim merge` over the K shard folders into OUT/results once every
-// task succeeded. --submit hands both to sbatch (the merge depending on
-// the array); --dry-run prints them and writes nothing. Every path in the
-// scripts is absolute: OUT must be a folder every node sees.
+// task ended, however it ended: when a task failed, the merge's log names
+// the points missing and the tasks to run again (a task run again into
+// its folder continues its shard). --submit hands both to sbatch (the
+// merge depending on the array); --dry-run prints them and writes nothing.
+// Every path in the scripts is absolute: OUT must be a folder every node
+// sees.
 //
 //===----------------------------------------------------------------------===//
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +36,7 @@ namespace fs = std::filesystem;
 
 struct SlurmArgs {
   std::string diagram, out, project, partition, time, account, mem;
+  std::string mergeTime = "30:00";
   std::vector<std::string> sets, sbatchOptions;
   int shards = 0, cpusPerTask = 0;
   bool submit = false, dryRun = false;
@@ -42,6 +47,13 @@ std::string Quoted(const std::string& s) {
   std::string q = "'";
   for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return q + "'";
+}
+
+/// A path as an #SBATCH option's value: sbatch splits these lines at
+/// spaces and takes quotes, so a path with spaces is put in double quotes
+/// (a path holding a quote or a control character is refused before).
+std::string DirectiveValue(const std::string& path) {
+  return path.find(' ') == std::string::npos ? path : "\"" + path + "\"";
 }
 
 std::string Absolute(const std::string& path) {
@@ -69,7 +81,6 @@ Scripts MakeScripts(const SlurmArgs& a) {
   std::string common;
   if (!a.partition.empty())
     common += "#SBATCH --partition=" + a.partition + "\n";
-  if (!a.time.empty()) common += "#SBATCH --time=" + a.time + "\n";
   if (!a.account.empty()) common += "#SBATCH --account=" + a.account + "\n";
   if (!a.mem.empty()) common += "#SBATCH --mem=" + a.mem + "\n";
   for (const auto& o : a.sbatchOptions) common += "#SBATCH " + o + "\n";
@@ -84,31 +95,67 @@ Scripts MakeScripts(const SlurmArgs& a) {
   run += " --points \"$SLURM_ARRAY_TASK_ID/" + std::to_string(a.shards) +
          "\" --jobs \"${SLURM_CPUS_PER_TASK:-1}\" --out " + Quoted(shardDir) +
          "/\"$SLURM_ARRAY_TASK_ID\"";
+  // %A: a task run again gets a log of its own, beside the failed one.
   s.shards =
-      "#!/bin/sh\n"
-      "# Shard $SLURM_ARRAY_TASK_ID of " +
-      std::to_string(a.shards) + " of " + a.diagram +
-      " (written by zolsim slurm)\n"
-      "#SBATCH --job-name=" +
-      "zolsim-" + name + "\n" + "#SBATCH --array=0-" +
-      std::to_string(a.shards - 1) + "\n" + "#SBATCH --output=" + slurm +
-      "/shard-%a.log\n" +
+      "#!/bin/sh\n# Shard $SLURM_ARRAY_TASK_ID of " + std::to_string(a.shards) +
+      " of " + a.diagram +
+      " (written by zolsim slurm; a task run again into its folder "
+      "continues its shard)\n#SBATCH --job-name=zolsim-" +
+      name + "\n#SBATCH --array=0-" + std::to_string(a.shards - 1) +
+      "\n#SBATCH --output=" + DirectiveValue(slurm + "/shard-%a-%A.log") +
+      "\n" +
       (a.cpusPerTask > 0
            ? "#SBATCH --cpus-per-task=" + std::to_string(a.cpusPerTask) + "\n"
            : "") +
-      common + "exec " + run + "\n";
+      (a.time.empty() ? "" : "#SBATCH --time=" + a.time + "\n") + common +
+      "exec " + run + "\n";
   std::string merge = Quoted(zolsim) + " merge";
-  for (int i = 0; i < a.shards; ++i)
+  std::string tasks;
+  for (int i = 0; i < a.shards; ++i) {
     merge += " " + Quoted(shardDir + "/" + std::to_string(i));
+    tasks += (i ? " " : "") + std::to_string(i);
+  }
   merge += " --out " + Quoted(s.results);
+  // The merge runs once every task ended; when points are missing it names
+  // the tasks whose shards did not end complete, to be run again.
   s.merge =
-      "#!/bin/sh\n"
-      "# The " +
-      std::to_string(a.shards) + " shards of " + a.diagram +
-      " merged into one results folder (written by zolsim slurm)\n" +
-      "#SBATCH --job-name=zolsim-" + name + "-merge\n" +
-      "#SBATCH --output=" + slurm + "/merge.log\n" + common + "exec " + merge +
-      "\n";
+      "#!/bin/sh\n# The " + std::to_string(a.shards) + " shards of " +
+      a.diagram +
+      " merged into one results folder (written by zolsim slurm)\n"
+      "#SBATCH --job-name=zolsim-" +
+      name +
+      "-merge\n#SBATCH --output=" + DirectiveValue(slurm + "/merge-%j.log") +
+      "\n" +
+      (a.mergeTime.empty() ? "" : "#SBATCH --time=" + a.mergeTime + "\n") +
+      common + merge +
+      "\nstatus=$?\n"
+      "if [ \"$status\" -eq 2 ]; then\n"
+      "  again=\n"
+      "  for i in " +
+      tasks +
+      "; do\n"
+      "    m=" +
+      Quoted(shardDir) +
+      "/$i/zolsim-shard.json\n"
+      "    if ! grep -q '\"ended\": true' \"$m\" 2>/dev/null ||\n"
+      "       ! grep -q '\"not_run\": \\[\\]' \"$m\" ||\n"
+      "       ! grep -q '\"interrupted\": \\[\\]' \"$m\"; then\n"
+      "      again=\"$again${again:+,}$i\"\n"
+      "    fi\n"
+      "  done\n"
+      "  if [ -n \"$again\" ]; then\n"
+      "    echo \"zolsim slurm: array tasks that did not complete their "
+      "shards: $again; run them again (each continues where it stopped), "
+      "then the merge:\"\n"
+      "    echo \"  id=\\$(sbatch --parsable --array=$again " +
+      Quoted(s.shardsPath) +
+      ")\"\n"
+      "    echo \"  sbatch --dependency=afterany:\\${id%%;*} " +
+      Quoted(s.mergePath) +
+      "\"\n"
+      "  fi\n"
+      "fi\n"
+      "exit \"$status\"\n";
   return s;
 }
 
@@ -163,7 +210,8 @@ int Slurm(const SlurmArgs& a) {
     std::fprintf(stderr, "zolsim: --submit and --dry-run exclude each other\n");
     return kExitUsage;
   }
-  std::vector<std::string> texts = {a.partition, a.time, a.account, a.mem};
+  std::vector<std::string> texts = {a.partition, a.time, a.account, a.mem,
+                                    a.mergeTime};
   texts.insert(texts.end(), a.sbatchOptions.begin(), a.sbatchOptions.end());
   for (const auto& t : texts)
     for (char c : t)
@@ -174,6 +222,37 @@ int Slurm(const SlurmArgs& a) {
                      t.c_str());
         return kExitUsage;
       }
+  // zolsim sets these lines itself; another would change what runs.
+  for (const auto& o : a.sbatchOptions) {
+    static const char* const own[] = {"--array",    "-a", "--output",     "-o",
+                                      "--job-name", "-J", "--dependency", "-d",
+                                      "--error",    "-e", "--time",       "-t"};
+    const std::string flag = o.substr(0, o.find_first_of("= "));
+    for (const char* f : own)
+      if (flag == f) {
+        std::fprintf(stderr,
+                     "zolsim: --sbatch-option %s: zolsim sets %s itself%s\n",
+                     o.c_str(), f,
+                     flag == "--time" || flag == "-t"
+                         ? " (use --time for the tasks, --merge-time for the "
+                           "merge)"
+                         : "");
+        return kExitUsage;
+      }
+  }
+  // Paths go into #SBATCH lines, which carry no quote or control character.
+  const std::string outPath = Absolute(a.out);
+  if (outPath.find_first_of("\"'\\%") != std::string::npos ||
+      std::any_of(outPath.begin(), outPath.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20;
+      })) {
+    std::fprintf(stderr,
+                 "zolsim: --out %s: the folder's name holds a quote, a "
+                 "backslash, a %% or a control character, which the #SBATCH "
+                 "lines cannot carry; choose another folder\n",
+                 outPath.c_str());
+    return kExitUsage;
+  }
   // The diagram must load here, and split by point, before it is queued.
   LoadedDiagram l = LoadForRun(a.diagram, a.project);
   if (l.exitCode) return l.exitCode;
@@ -195,7 +274,7 @@ int Slurm(const SlurmArgs& a) {
   }
   Scripts s = MakeScripts(a);
   if (a.dryRun) {
-    std::printf("# %s\n%s\n# %s (after every shard succeeded)\n%s",
+    std::printf("# %s\n%s\n# %s (once every shard ended)\n%s",
                 s.shardsPath.c_str(), s.shards.c_str(), s.mergePath.c_str(),
                 s.merge.c_str());
     return kExitOk;
@@ -214,7 +293,7 @@ int Slurm(const SlurmArgs& a) {
   if (!a.submit) {
     std::printf(
         "submit with:\n  id=$(sbatch --parsable %s)\n  sbatch "
-        "--dependency=afterok:$id %s\n",
+        "--dependency=afterany:${id%%%%;*} %s\n",
         Quoted(s.shardsPath).c_str(), Quoted(s.mergePath).c_str());
     return kExitOk;
   }
@@ -225,14 +304,15 @@ int Slurm(const SlurmArgs& a) {
     return kExitFailed;
   }
   std::string merge =
-      Sbatch({"--dependency=afterok:" + array, s.mergePath}, &error);
+      Sbatch({"--dependency=afterany:" + array, s.mergePath}, &error);
   if (merge.empty()) {
     std::fprintf(stderr, "zolsim: %s (the shards are queued as job %s)\n",
                  error.c_str(), array.c_str());
     return kExitFailed;
   }
-  std::printf("shards: job %s (%d tasks)\nmerge: job %s\nresults: %s\n",
-              array.c_str(), a.shards, merge.c_str(), s.results.c_str());
+  std::printf("shards: job %s (%d task%s)\nmerge: job %s\nresults: %s\n",
+              array.c_str(), a.shards, a.shards == 1 ? "" : "s", merge.c_str(),
+              s.results.c_str());
   return kExitOk;
 }
 
@@ -244,8 +324,9 @@ CommandRegistrar s_slurm{
            "run --points i/K into OUT/shards/i) and OUT/slurm/merge.sbatch "
            "(zolsim merge of the K shards into OUT/results). OUT must be a "
            "folder every node sees, and zolsim installed at the same path on "
-           "every node. --submit queues both (the merge after every task "
-           "succeeded) and prints the job ids; --dry-run prints the scripts "
+           "every node. --submit queues both (the merge once every task ended; "
+           "when one failed, the merge log names the tasks to run again) and "
+           "prints the job ids; --dry-run prints the scripts "
            "and writes nothing.\nExit status: 0 done, 1 writing or "
            "submitting failed, 2 the diagram or the command line is wrong.");
        auto a = std::make_shared<SlurmArgs>();
@@ -263,6 +344,8 @@ CommandRegistrar s_slurm{
                       "Project folder (default: the diagram's folder)");
        app.add_option("--partition", a->partition, "Slurm partition");
        app.add_option("--time", a->time, "Time limit per task (e.g. 2:00:00)");
+       app.add_option("--merge-time", a->mergeTime,
+                      "Time limit of the merge job (default 30:00)");
        app.add_option("--account", a->account, "Slurm account");
        app.add_option("--mem", a->mem, "Memory per task (e.g. 2G)");
        app.add_option("--cpus-per-task", a->cpusPerTask,

@@ -28,7 +28,9 @@ constexpr char kRecordsMagic[] = "zolsim shard records 2\n";
 std::string ReadAll(const fs::path& path, const std::string& folder) {
   std::error_code ec;
   if (!fs::is_directory(folder, ec))
-    throw std::runtime_error(folder + ": no such folder");
+    throw std::runtime_error(folder + (fs::exists(folder, ec)
+                                           ? " is not a folder"
+                                           : ": no such folder"));
   std::ifstream in(path, std::ios::binary);
   if (!in)
     throw std::runtime_error(folder + " is not a shard folder: no " +

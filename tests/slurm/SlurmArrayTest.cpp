@@ -189,35 +189,80 @@ TEST_F(SlurmArray, FourShardsMergeIntoWhatOneProcessWrites) {
       {"run", diagram, "--jobs", "1", "--out", (m_dir / "one").string()},
       m_dir);
   ASSERT_EQ(one.status, 0) << one.err;
-
-  Outcome submitted = RunZolsim({"slurm", diagram, "--shards", "4", "--out",
-                                 (m_dir / "array").string(), "--submit"},
-                                m_dir);
+  // A space in the folder's name, which the #SBATCH lines must carry.
+  const fs::path array = m_dir / "array run";
+  // Task 1 fails: its shard folder cannot be made.
+  fs::create_directories(array / "shards");
+  std::ofstream(array / "shards/1") << "in the way\n";
+  Outcome submitted = RunZolsim(
+      {"slurm", diagram, "--shards", "4", "--out", array.string(), "--submit"},
+      m_dir);
   ASSERT_EQ(submitted.status, 0) << submitted.err;
-  const size_t at = submitted.out.find("merge: job ");
-  ASSERT_NE(at, std::string::npos) << submitted.out;
-  const std::string mergeJob =
-      submitted.out.substr(at + 11, submitted.out.find('\n', at) - at - 11);
-
+  auto jobAfter = [](const std::string& out, const std::string& label) {
+    const size_t at = out.find(label);
+    if (at == std::string::npos) return std::string();
+    const size_t from = at + label.size();
+    return out.substr(from, out.find_first_of(";\n", from) - from);
+  };
   // Bounded: the shards and the merge take a few seconds.
-  bool queued = true;
-  for (int i = 0; i < 240 && queued; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    queued = !Capture({"/usr/bin/squeue", "-h", "-j", mergeJob}, m_dir).empty();
-  }
-  ASSERT_FALSE(queued) << "the merge job did not finish in a minute";
+  auto waitFor = [&](const std::string& job) {
+    bool queued = true;
+    for (int i = 0; i < 240 && queued; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      queued = !Capture({"/usr/bin/squeue", "-h", "-j", job}, m_dir).empty();
+    }
+    return !queued;
+  };
+  const std::string mergeJob = jobAfter(submitted.out, "merge: job ");
+  ASSERT_FALSE(mergeJob.empty()) << submitted.out;
+  ASSERT_TRUE(waitFor(mergeJob)) << "the merge job did not end in a minute";
 
-  const fs::path results = m_dir / "array/results";
+  // The merge ran after the failed task and says what to run again.
+  const std::string log =
+      zol::testing::Slurp(array / ("slurm/merge-" + mergeJob + ".log"));
+  const std::string scripts = (array / "slurm").string();
+  EXPECT_NE(log.find("array run/shards/1 is not a folder"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("zolsim slurm: array tasks that did not complete their "
+                     "shards: 1; run them again"),
+            std::string::npos)
+      << log;
+  const std::string again =
+      "sbatch --parsable --array=1 '" + scripts + "/shards.sbatch'";
+  ASSERT_NE(log.find(again), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists(array / "results/BER1.csv"));
+
+  // Doing what it says completes the run.
+  fs::remove(array / "shards/1");
+  const std::string task = Capture({"/usr/bin/sbatch", "--parsable",
+                                    "--array=1", scripts + "/shards.sbatch"},
+                                   m_dir);
+  const std::string taskJob = task.substr(0, task.find_first_of(";\n"));
+  ASSERT_FALSE(taskJob.empty());
+  const std::string merge2 =
+      Capture({"/usr/bin/sbatch", "--parsable",
+               "--dependency=afterany:" + taskJob, scripts + "/merge.sbatch"},
+              m_dir);
+  const std::string mergeJob2 = merge2.substr(0, merge2.find_first_of(";\n"));
+  ASSERT_FALSE(mergeJob2.empty());
+  ASSERT_TRUE(waitFor(mergeJob2)) << "the second merge did not end";
+
+  const fs::path results = array / "results";
   auto want = FolderFiles(m_dir / "one"), have = FolderFiles(results);
   ASSERT_FALSE(have.empty())
-      << zol::testing::Slurp(m_dir / "array/slurm/merge.log");
+      << zol::testing::Slurp(array / ("slurm/merge-" + mergeJob2 + ".log"));
   EXPECT_EQ(have.size(), want.size());
   for (const auto& [name, bytes] : want)
     EXPECT_TRUE(have.count(name) && have[name] == bytes) << name;
   for (int i = 0; i < 4; ++i)
-    EXPECT_TRUE(fs::exists(m_dir / "array/shards" / std::to_string(i) /
-                           "zolsim-shard.json"))
+    EXPECT_TRUE(
+        fs::exists(array / "shards" / std::to_string(i) / "zolsim-shard.json"))
         << "shard " << i;
+  // The failed attempt's log is kept beside the new one.
+  int logs = 0;
+  for (const auto& e : fs::directory_iterator(array / "slurm"))
+    logs += e.path().filename().string().rfind("shard-1-", 0) == 0;
+  EXPECT_EQ(logs, 2);
 }
 
 }  // namespace
@@ -268,6 +313,10 @@ TEST(SlurmScripts, RefusesWhatCannotRunAsShards) {
        "--set nope: the diagram has no variable"},
       {{three, "--shards", "2", "--time", "1:00\n#SBATCH --x"},
        "a Slurm option holds a control character"},
+      {{three, "--shards", "2", "--sbatch-option=--array=0-3"},
+       "--sbatch-option --array=0-3: zolsim sets --array itself"},
+      {{three, "--shards", "2", "--sbatch-option", "-o x.log"},
+       "zolsim sets -o itself"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.says);
