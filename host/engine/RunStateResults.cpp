@@ -25,8 +25,12 @@ void RunState::PointDone(int point, bool interrupted) {
   record.point = point;
   record.interrupted = interrupted;
   for (const RegisterData& r : m_registers) {
-    RegisterData only = r;
-    only.sets.clear();
+    // Everything but the data sets, which are not copied (they grow with
+    // the points: copying them at every point made a long sweep O(n²)).
+    RegisterData only;
+    only.id = r.id;
+    only.format = r.format;
+    only.unitKind = r.unitKind;
     // A set beyond the run's points was selected by its block (BER_FL
     // publishes a stored curve, one set per stored point): it belongs to
     // no point and goes with each.
