@@ -208,11 +208,17 @@ std::string MissingText(const std::vector<Shard>& shards,
     cut.emplace_back(s.manifest.interrupted.begin(),
                      s.manifest.interrupted.end());
   }
+  std::vector<std::string> again;  // shards to run again, in order given
+  auto runAgain = [&](const std::string& folder) {
+    if (std::find(again.begin(), again.end(), folder) == again.end())
+      again.push_back(folder);
+  };
   for (int k : missing) {
     std::string reason = "in no shard's --points";
     for (size_t i = 0; i < shards.size(); ++i) {
       const Shard& s = shards[i];
       const ShardManifest& m = s.manifest;
+      if (cut[i].count(k) || chosen[i].count(k)) runAgain(s.folder);
       if (cut[i].count(k)) {
         reason = "interrupted in " + s.folder;
         break;
@@ -235,9 +241,17 @@ std::string MissingText(const std::vector<Shard>& shards,
     text += (i ? "; " : "") + PointListText(why[order[i]]) + " " + order[i];
   std::string spec = PointListText(missing);
   spec.erase(std::remove(spec.begin(), spec.end(), ' '), spec.end());
+  std::string rerun;
+  for (const auto& f : again) rerun += (rerun.empty() ? "" : ", ") + f;
   return text + "; run " + (missing.size() > 1 ? "them" : "it") +
          " with --points " + spec +
-         " into another folder and merge that folder with these";
+         " into another folder and merge that folder with these" +
+         (again.empty()
+              ? ""
+              : ", or run " + rerun + " again as before, into the same folder" +
+                    (again.size() > 1 ? "s" : "") +
+                    " (a shard run again continues where it "
+                    "stopped)");
 }
 
 /// Runs again, here, the points from the first that began with another

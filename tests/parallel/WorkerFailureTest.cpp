@@ -333,7 +333,10 @@ TEST_F(Workers, AStoppedShardKeepsItsPointsAndMergeSaysHowToComplete) {
         alone.err, m,
         std::regex("no shard holds sweep points? [-0-9, ]+ \\(of 0-7\\): .*; "
                    "run (it|them) with --points ([-0-9,]+) into another "
-                   "folder and merge that folder with these\n")))
+                   "folder and merge that folder with these, or run " +
+                   part +
+                   " again as before, into the same folder \\(a shard "
+                   "run again continues where it stopped\\)\n")))
         << alone.err;
     EXPECT_NE(alone.err.find(c.says), std::string::npos) << alone.err;
     const std::string rest = m[2];
@@ -419,6 +422,13 @@ TEST_F(Workers, AShardRunAgainIntoItsFolderRunsOnlyWhatItLacks) {
               note + Neutral(ref.err, refDir / "out"));
     EXPECT_EQ(again.out, ref.out);
     EXPECT_TRUE(results() == reference);
+    // Its records, of two attempts, merge into the one run.
+    const fs::path merged = m_dir / "merged";
+    fs::remove_all(merged);
+    Outcome merge = zol::testing::RunZolsim(
+        {"merge", (m_dir / "out").string(), "--out", merged.string()}, m_dir);
+    EXPECT_EQ(merge.status, 0) << merge.err;
+    EXPECT_TRUE(zol::testing::FolderFiles(merged) == reference);
   }
 }
 
