@@ -112,6 +112,52 @@ TEST_F(Merge, RefusesToWriteIntoAShard) {
   EXPECT_NE(o.err.find("not into the shard"), std::string::npos) << o.err;
 }
 
+TEST_F(Merge, NamesTheDiagramAlikeInAnyOrderAndLeavesNoStaleShardFiles) {
+  // The same diagram from another path in one shard: the merged summary
+  // names it as the shard holding point 0 recorded it.
+  fs::copy_file(kFixtures / "three-points.yaml", m_dir / "copy.yaml");
+  const std::string a = Shard("a", "three-points.yaml", {"--points", "0/3"});
+  const std::string c = Shard("c", "three-points.yaml", {"--points", "2/3"});
+  Outcome b = RunZolsim({"run", (m_dir / "copy.yaml").string(), "--points",
+                         "1/3", "--out", (m_dir / "b").string()},
+                        m_dir);
+  ASSERT_EQ(b.status, 0) << b.err;
+  const std::string bDir = (m_dir / "b").string();
+  std::string json;
+  for (const std::vector<std::string>& order :
+       {std::vector<std::string>{a, bDir, c}, {bDir, c, a}, {c, a, bDir}}) {
+    // Each merge into the same folder, which first holds a stale shard.
+    fs::remove_all(m_dir / "merged");
+    fs::create_directories(m_dir / "merged");
+    fs::copy_file(fs::path(a) / "zolsim-shard.json",
+                  m_dir / "merged/zolsim-shard.json");
+    std::vector<std::string> args = {"merge"};
+    args.insert(args.end(), order.begin(), order.end());
+    args.insert(args.end(), {"--out", (m_dir / "merged").string()});
+    Outcome o = RunZolsim(args, m_dir);
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_FALSE(fs::exists(m_dir / "merged/zolsim-shard.json"));
+    const std::string got = zol::testing::Slurp(m_dir / "merged/BER1.json");
+    EXPECT_NE(got.find(kFixtures / "three-points.yaml"), std::string::npos);
+    if (json.empty()) json = got;
+    EXPECT_EQ(got, json) << "merged in another order";
+  }
+  // A run of every point into a shard's folder removes its shard files.
+  Outcome whole = RunZolsim(
+      {"run", (kFixtures / "three-points.yaml").string(), "--out", a}, m_dir);
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  for (const char* f :
+       {"zolsim-shard.json", "zolsim-shard.records", "zolsim-shard.yaml"})
+    EXPECT_FALSE(fs::exists(fs::path(a) / f)) << f;
+  // An empty selection (an unset variable in a script) is no selection.
+  Outcome empty = RunZolsim({"run", (kFixtures / "three-points.yaml").string(),
+                             "--points", "", "--out", (m_dir / "e").string()},
+                            m_dir);
+  EXPECT_EQ(empty.status, 2);
+  EXPECT_NE(empty.err.find("--points: empty selection"), std::string::npos)
+      << empty.err;
+}
+
 TEST(Shards, BlocksWithDataAcrossPointsAreNotSplit) {
   // The meter writes one output file (beside the diagram) over the sweep.
   const fs::path dir = fs::temp_directory_path() /
