@@ -275,6 +275,16 @@ int Slurm(const SlurmArgs& a) {
     std::fprintf(stderr, "zolsim: %s\n", checked.error.c_str());
     return ExitCodeOf(checked);
   }
+  // More shards than points is allowed (a shard may be empty), but said.
+  if (checked.sweepPoints > 0 && a.shards > checked.sweepPoints) {
+    const int idle = a.shards - checked.sweepPoints;
+    std::fprintf(stderr,
+                 "zolsim: warning: --shards %d: the sweep has %d point%s, so "
+                 "%d task%s will have nothing to run\n",
+                 a.shards, checked.sweepPoints,
+                 checked.sweepPoints == 1 ? "" : "s", idle,
+                 idle == 1 ? "" : "s");
+  }
   if (auto why = parallel::BlockKeepingDataAcrossPoints(*l.diagram)) {
     std::fprintf(stderr,
                  "zolsim: %s, so its sweep cannot be split into shards; run "
