@@ -127,6 +127,7 @@ RunResult RunState::Execute(bool passes) {
   m_connections = ConnectionLists();
   CleanupAll();
   MarkPassLimited();  // Cleanup may have written the last point's sets
+  if (m_result.status == RunStatus::Interrupted) DropSetsOfPointsNotRun();
   if (m_result.interruptedPoint >= 0)
     MarkInterrupted(m_result.interruptedPoint);
   if (m_result.interruptedPoint >= 0 && m_result.status != RunStatus::Failed) {

@@ -87,8 +87,8 @@ class RunState final : public IKSysSimulator, RunOwned {
   ZOL_SIM_RESERVED(27)
   ZOL_SIM_RESERVED(28)
   ZOL_SIM_RESERVED(29)
-  ZOL_SIM_RESERVED(30) ZOL_SIM_RESERVED(31) HRESULT
-      GetPropagationMode(int32_t* mode) override;
+  ZOL_SIM_RESERVED(30)
+  ZOL_SIM_RESERVED(31) HRESULT GetPropagationMode(int32_t* mode) override;
   HRESULT GetRFMode(int32_t* mode) override;
   ZOL_SIM_RESERVED(34)
   HRESULT SetStopTime(double t) override;
@@ -211,6 +211,8 @@ class RunState final : public IKSysSimulator, RunOwned {
   void MarkInterrupted(int point);
   /// Marks the data sets of the points the pass limit ended (once each).
   void MarkPassLimited();
+  /// After an interrupt: the sets of points that did not run go.
+  void DropSetsOfPointsNotRun();
 
   HRESULT OpenQueue(const char* name, IKSysDataPipe** pipe, int role);
 
@@ -250,7 +252,7 @@ class RunState final : public IKSysSimulator, RunOwned {
 
   // Pass state.
   bool m_inPasses = false;
-  bool m_inPoint = false;  // from a point's parameters to its last pass
+  bool m_inPoint = false;      // from a point's parameters to its last pass
   uint64_t m_passes = 0;       // passes of the whole run
   uint64_t m_pointPasses = 0;  // passes of this sweep point
   uint64_t m_doneSamples = 0;  // source samples of the finished points

@@ -53,6 +53,22 @@ void RunState::MarkInterrupted(int point) {
         set.named.emplace_back(kInterruptedName, std::vector<double>{1.0});
 }
 
+void RunState::DropSetsOfPointsNotRun() {
+  // Blocks write a point's parameters into its set before its first pass
+  // (point 0's while the run starts): a point an interrupt kept from
+  // running leaves no set that would read as its result.
+  auto ran = [&](int index) {
+    return index < m_result.finishedPoints ||
+           index == m_result.interruptedPoint || index >= m_points;
+  };
+  for (RegisterData& r : m_registers)
+    r.sets.erase(std::remove_if(r.sets.begin(), r.sets.end(),
+                                [&](const RegisterData::DataSet& set) {
+                                  return !ran(set.index);
+                                }),
+                 r.sets.end());
+}
+
 void RunState::MarkPassLimited() {
   for (RegisterData& r : m_registers)
     for (RegisterData::DataSet& set : r.sets) {

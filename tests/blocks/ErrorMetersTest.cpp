@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cfloat>
 #include <cmath>
@@ -364,6 +365,33 @@ TEST(BerMeter, DeclaredSweepRunsEveryPointWithItsValue) {
             "10\t0.01\t10\t1000\n"
             "20\t0.01\t10\t1000\n"
             "40\t0.01\t10\t1000\n");
+}
+
+// An interrupt before the first point: the meter wrote its parameters into
+// point 0's set while the run started, but no point ran, so no set is left
+// to pass for a result.
+TEST(BerMeter, InterruptBeforeTheFirstPointLeavesNoDataSet) {
+  DiagramBuilder b = Options();
+  b.Variable("r", "1")
+      .Block("SRC", "RND_D", {{"RSEED", "9"}})
+      .Block("ERR", "TINSERR", {{"ERATE", "r"}})
+      .Block("MTR", "BER",
+             {{"VARNAME", "\"r\""},
+              {"VALUES", "{10, 20}"},
+              {"TBLKSZ", "1000"},
+              {"MNERR", "10"}})
+      .Connect("SRC", "Random Digital Values", "ERR", "Input")
+      .Connect("ERR", "Output", "MTR", "Input Data");
+  std::atomic<int> interrupt{2};
+  RunOptions options;
+  options.interrupt = &interrupt;
+  Outcome o = RunMeters(b, options);
+  ASSERT_EQ(o.result.status, RunStatus::Interrupted) << o.AllMessages();
+  EXPECT_EQ(o.result.finishedPoints, 0);
+  EXPECT_EQ(o.result.interruptedPoint, -1);
+  const RegisterData* reg = o.Register("MTR");
+  ASSERT_NE(reg, nullptr);
+  EXPECT_TRUE(reg->sets.empty()) << reg->sets.size() << " sets";
 }
 
 TEST(BerMeter, DeclaredSweepInsideADiagramSweepKeepsItsValues) {
