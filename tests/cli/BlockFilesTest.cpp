@@ -107,7 +107,9 @@ TEST(BlockFiles, QueueIdentitiesAreTheSameOnEveryRunInOneProcessOrInWorkers) {
       ASSERT_EQ(r.status, 0) << r.err;
       const std::string bytes = c.file ? Bytes(out / c.file) : r.out;
       ASSERT_FALSE(bytes.empty());
-      if (c.identity) ASSERT_NE(bytes.find(c.identity), std::string::npos);
+      if (c.identity) {
+        ASSERT_NE(bytes.find(c.identity), std::string::npos);
+      }
       if (first.empty()) first = bytes;
       EXPECT_TRUE(bytes == first) << "differs from the first run's:\n" << bytes;
     }

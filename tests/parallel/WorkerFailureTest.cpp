@@ -146,9 +146,10 @@ class Workers : public ::testing::Test {
     ASSERT_TRUE(
         WaitUntil([&] { return fs::exists(m_dir / "out/zolsim-shard.json"); }));
     ::kill(p->Pid(), signal);
-    if (signal == SIGINT)
+    if (signal == SIGINT) {
       ASSERT_TRUE(
           WaitUntil([&] { return Said("zolsim: interrupted: finishing"); }));
+    }
     ::kill(workers[1], SIGCONT);
     p->Wait();
     for (pid_t w : workers)
@@ -209,10 +210,11 @@ TEST_F(Workers, CtrlCKeepsFinishedPointsAndEachWorkersInterruptedPoint) {
     if (m[g].matched) cut.insert(std::stoi(m[g]));
   EXPECT_GT(finished, 0);
   EXPECT_LT(finished + static_cast<int>(cut.size()), 8 + 1);
-  if (finished + cut.size() < 8)
+  if (finished + cut.size() < 8) {
     EXPECT_NE(o.err.find("zolsim: warning: sweep points not run: "),
               std::string::npos)
         << o.err;
+  }
 
   // Summary: finished and interrupted rows in sweep order, the interrupted
   // ones marked; the register marks the same points' data sets.
@@ -227,7 +229,9 @@ TEST_F(Workers, CtrlCKeepsFinishedPointsAndEachWorkersInterruptedPoint) {
   for (size_t i = 0; i < sets.size(); ++i) {
     EXPECT_EQ(marks[i] == "1", cut.count(std::stoi(sets[i])) == 1)
         << "set " << sets[i];
-    if (i > 0) EXPECT_LT(std::stoi(sets[i - 1]), std::stoi(sets[i]));
+    if (i > 0) {
+      EXPECT_LT(std::stoi(sets[i - 1]), std::stoi(sets[i]));
+    }
   }
   for (pid_t w : workers) EXPECT_TRUE(Gone(w)) << "worker " << w;
 }

@@ -539,8 +539,9 @@ TEST(SvgPlot, PointsThatEndedEarlyAreDrawnOpenDashedAndKeyed) {
       EXPECT_TRUE(dashed);
       for (const char* shape : {"circle", "rect", "polygon"})
         for (const Element* marker : g->All(shape))
-          if (marker->attributes.count("stroke"))
+          if (marker->attributes.count("stroke")) {
             EXPECT_EQ(marker->attributes.at("fill"), "white");
+          }
     }
     // The line joins only the points that finished with errors.
     size_t finished = 0;
