@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -75,6 +76,24 @@ class Workers : public ::testing::Test {
   static std::string SlowSweep() {
     return (fs::path(ZOL_TEST_DATA_DIR) / "parallel/fixture/slow-sweep.yaml")
         .string();
+  }
+
+  /// The slow sweep in one process, in reference/out: what worker and shard
+  /// runs must give.
+  struct Reference {
+    fs::path dir;
+    Outcome run;
+    std::map<std::string, std::string> files;
+  };
+  Reference RunReference() {
+    Reference r;
+    r.dir = m_dir / "reference";
+    fs::create_directories(r.dir);
+    r.run = zol::testing::RunZolsim(
+        {"run", SlowSweep(), "--jobs", "1", "--out", (r.dir / "out").string()},
+        r.dir);
+    r.files = zol::testing::FolderFiles(r.dir / "out");
+    return r;
   }
 
   /// The slow sweep in two workers into out/, `extra` options added.
@@ -300,14 +319,11 @@ TEST_F(Workers, AKillKeepsPointsFinishedWhileAnEarlierOneRuns) {
 }
 
 TEST_F(Workers, AStoppedShardKeepsItsPointsAndMergeSaysHowToComplete) {
-  // One process, as the reference, in a folder of its own.
-  const fs::path refDir = m_dir / "reference";
-  fs::create_directories(refDir);
-  Outcome ref = zol::testing::RunZolsim(
-      {"run", SlowSweep(), "--jobs", "1", "--out", (refDir / "out").string()},
-      refDir);
+  const Reference r = RunReference();
+  const Outcome& ref = r.run;
+  const fs::path& refDir = r.dir;
   ASSERT_EQ(ref.status, 0) << ref.err;
-  const auto reference = zol::testing::FolderFiles(refDir / "out");
+  const auto& reference = r.files;
 
   struct Case {
     int signal;
@@ -369,13 +385,11 @@ TEST_F(Workers, AStoppedShardKeepsItsPointsAndMergeSaysHowToComplete) {
 }
 
 TEST_F(Workers, AShardRunAgainIntoItsFolderRunsOnlyWhatItLacks) {
-  const fs::path refDir = m_dir / "reference";
-  fs::create_directories(refDir);
-  Outcome ref = zol::testing::RunZolsim(
-      {"run", SlowSweep(), "--jobs", "1", "--out", (refDir / "out").string()},
-      refDir);
+  const Reference r = RunReference();
+  const Outcome& ref = r.run;
+  const fs::path& refDir = r.dir;
   ASSERT_EQ(ref.status, 0) << ref.err;
-  auto reference = zol::testing::FolderFiles(refDir / "out");
+  auto reference = r.files;
   auto results = [&] {
     auto files = zol::testing::FolderFiles(m_dir / "out");
     for (const char* f :
