@@ -39,7 +39,7 @@ void ResultsFolderPacer::Tick() {
     WriteNow();
   } catch (const std::exception&) {
     // Not again before the gap has passed; PointDone reports it.
-    m_due = m_now() + kMinimumGap;
+    m_due = m_now() + kRetryGap;
   }
 }
 
@@ -59,7 +59,7 @@ void ResultsFolderPacer::WriteNow() {
   const double start = m_now();
   m_write();
   const double end = m_now();
-  m_due = end + std::max(kMinimumGap, 2 * (end - start));
+  m_due = end + 2 * (end - start);
   m_behind = false;
   ShowHeld();
 }

@@ -3,12 +3,12 @@
 // Paces the rewrites of the results folder during a run and holds back
 // what the run shows until the points it speaks of are on disk. Every file
 // grows with every point, so rewriting the folder after each point costs
-// O(points²); the pacer writes the first point at once and later ones at
-// most every max(100 ms, twice the last write's duration), which bounds
-// the writes to a third of the run. Output (the text window, messages,
-// progress) that comes while a finished point is not yet written is held
-// and shown, in order, right after the write that brings the folder up to
-// date: a kill loses only points nobody was told about.
+// O(points²); the pacer writes a point at once unless the last write ended
+// less than twice its own duration ago, which bounds the writes to a third
+// of the run and leaves a finished point unwritten only that long. Output (the
+// text window, messages, progress) that comes while a finished point is not yet
+// written is held and shown, in order, right after the write that brings the
+// folder up to date: a kill loses only points nobody was told about.
 //
 // How to call:
 //   zol::report::ResultsFolderPacer pacer([&] { out.Write(...); });
@@ -30,8 +30,8 @@ class ResultsFolderPacer {
   /// Seconds on a monotonic clock.
   using Clock = std::function<double()>;
 
-  /// The shortest time between two writes.
-  static constexpr double kMinimumGap = 0.1;
+  /// After a failed write, the time before the next try.
+  static constexpr double kRetryGap = 0.1;
 
   /// `write` replaces the folder's files with every point finished so far
   /// (and throws when it cannot); `now` is the steady clock unless given.

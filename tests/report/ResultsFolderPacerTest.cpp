@@ -32,23 +32,24 @@ class PacerTest : public testing::Test {
 };
 
 TEST_F(PacerTest, OutputWaitsForTheWriteThatHoldsItsPoints) {
+  m_writeTakes = 0.050;
   Show("a");            // nothing finished yet: shown at once
-  m_pacer.PointDone();  // the first point is written at once
+  m_pacer.PointDone();  // the first point is written at once (until 0.05)
   Show("b");
   EXPECT_EQ(m_log, "aWb");
-  At(0.010);
-  m_pacer.PointDone();  // within 100 ms of the last write: later
+  At(0.100);
+  m_pacer.PointDone();  // within twice the write's 50 ms: later
   EXPECT_TRUE(m_pacer.Behind());
   Show("c");
-  At(0.050);
+  At(0.120);
   m_pacer.Tick();
   EXPECT_EQ(m_log, "aWb");
-  At(0.101);
+  At(0.151);
   m_pacer.Tick();
   EXPECT_EQ(m_log, "aWbWc");
   EXPECT_FALSE(m_pacer.Behind());
-  At(0.150);
-  m_pacer.PointDone();
+  At(0.250);
+  m_pacer.PointDone();  // the last write ended at 0.201: later
   Show("d");
   Show("e");
   m_pacer.CatchUp();  // the end: written at once, then what was held
@@ -70,9 +71,18 @@ TEST_F(PacerTest, TheGapIsTwiceASlowWrite) {
   EXPECT_EQ(m_log, "WW");
 }
 
-TEST_F(PacerTest, AFailedWriteHoldsTheOutputUntilTheEnd) {
+TEST_F(PacerTest, AFastWriteLeavesNoPointWaiting) {
+  m_pacer.PointDone();  // 1 ms: due again 2 ms after it ended
+  At(0.004);
   m_pacer.PointDone();
-  At(0.010);
+  EXPECT_EQ(m_log, "WW");
+  EXPECT_FALSE(m_pacer.Behind());
+}
+
+TEST_F(PacerTest, AFailedWriteHoldsTheOutputUntilTheEnd) {
+  m_writeTakes = 0.050;
+  m_pacer.PointDone();  // until 0.05: the next not before 0.15
+  At(0.100);
   m_pacer.PointDone();
   Show("x");
   m_failing = true;
