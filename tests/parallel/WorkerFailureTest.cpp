@@ -294,6 +294,14 @@ TEST_F(Workers, AKillKeepsPointsFinishedWhileAnEarlierOneRuns) {
   ASSERT_TRUE(WaitInsideAPoint(workers[0]));
   ::kill(workers[0], SIGSTOP);
   ASSERT_TRUE(WaitUntil([&] { return p->Children().size() < 2; }));
+  // Its seven points reach the folder while the held one still runs (the
+  // parent writes them just after it has reaped the worker).
+  ASSERT_TRUE(WaitUntil([&] {
+    std::ifstream in(m_dir / "out" / "BER1.register.csv");
+    int lines = 0;
+    for (std::string line; std::getline(in, line);) ++lines;
+    return lines == 1 + 7;
+  }));
   ::kill(p->Pid(), SIGKILL);
   p->Wait();
   ASSERT_TRUE(WaitUntil([&] { return Gone(workers[0]); }));
